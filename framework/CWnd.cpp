@@ -1,0 +1,147 @@
+#include "framework/CWnd.h"
+#include "support/CProcessLog.h"
+
+#include <commctrl.h>
+#include <unordered_map>
+
+namespace {
+
+// The one map from window handles to their objects. Only the user-interface
+// thread touches it.
+std::unordered_map<HWND, CWnd*>& WindowMap()
+{
+    static std::unordered_map<HWND, CWnd*> map;
+    return map;
+}
+
+constexpr UINT_PTR kSubclassId = 0x4B59;  // "KY"
+
+}  // namespace
+
+void ReportCallbackException(const char* where, UINT msg)
+{
+    theLog.Write("%s: exception while handling message 0x%04X", where, msg);
+}
+
+CWnd::~CWnd()
+{
+    if (m_bSubclassed)
+        UnsubclassWindow();
+    else if (m_hWnd)
+        Detach();
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    auto& map = WindowMap();
+    auto it = map.find(hWnd);
+    return it == map.end() ? nullptr : it->second;
+}
+
+void CWnd::Attach(HWND hWnd)
+{
+    m_hWnd = hWnd;
+    WindowMap()[hWnd] = this;
+}
+
+void CWnd::Detach()
+{
+    auto& map = WindowMap();
+    auto it = map.find(m_hWnd);
+    if (it != map.end() && it->second == this)
+        map.erase(it);
+    m_hWnd = nullptr;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
+{
+    HWND hCtl = ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
+    return hCtl ? SubclassWindow(hCtl) : FALSE;
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd)
+{
+    if (m_hWnd || FromHandle(hWnd))
+        return FALSE;
+    if (!SetWindowSubclass(hWnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
+        return FALSE;
+    Attach(hWnd);
+    m_bSubclassed = true;
+    PreSubclassWindow();
+    return TRUE;
+}
+
+void CWnd::UnsubclassWindow()
+{
+    if (!m_bSubclassed)
+        return;
+    RemoveWindowSubclass(m_hWnd, SubclassProc, kSubclassId);
+    m_bSubclassed = false;
+    Detach();
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR refData)
+{
+    CWnd* self = reinterpret_cast<CWnd*>(refData);
+    if (msg == WM_NCDESTROY) {
+        // The window goes; the object stays with its owner, unbound.
+        LRESULT r = DefSubclassProc(hWnd, msg, wParam, lParam);
+        self->UnsubclassWindow();
+        return r;
+    }
+    return CallbackFirewall("control", msg, 0, [&]() -> LRESULT {
+        LRESULT result = 0;
+        if (self->OnMessage(msg, wParam, lParam, result))
+            return result;
+        return self->DefWindowProc(msg, wParam, lParam);
+    });
+}
+
+bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT&)
+{
+    return false;
+}
+
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefSubclassProc(m_hWnd, msg, wParam, lParam);
+}
+
+bool CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT&)
+{
+    return false;
+}
+
+bool CWnd::ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    HWND hChild = nullptr;
+    switch (msg) {
+    case WM_DRAWITEM:
+        hChild = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+        break;
+    case WM_COMMAND:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+        hChild = reinterpret_cast<HWND>(lParam);
+        break;
+    default:
+        return false;
+    }
+    CWnd* child = hChild ? FromHandle(hChild) : nullptr;
+    return child && child->OnChildNotify(msg, wParam, lParam, result);
+}
+
+CString CWnd::GetWindowText() const
+{
+    int n = ::GetWindowTextLengthA(m_hWnd);
+    CString s;
+    if (n > 0) {
+        ::GetWindowTextA(m_hWnd, s.GetBuffer(n + 1), n + 1);
+        s.ReleaseBuffer();
+    }
+    return s;
+}

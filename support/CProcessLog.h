@@ -1,0 +1,45 @@
+// The process log: one timestamped line per Write, appended to Log\<name>.log
+// next to the program when that folder exists, and mirrored to a console
+// while the marker file <name>_SC lies next to the program.
+#pragma once
+#include <windows.h>
+
+class CProcessLog {
+public:
+    CProcessLog();
+    virtual ~CProcessLog();
+    CProcessLog(const CProcessLog&) = delete;
+    CProcessLog& operator=(const CProcessLog&) = delete;
+
+    // Appends one line. format is a wsprintf format: text from outside
+    // (paths, registry values, command lines) must be an argument, never
+    // the format. A message longer than 1,023 characters is cut there.
+    void Write(const char* format, ...);
+
+    const char* LogPath() const { return m_szLogPath; }
+    const char* MarkerPath() const { return m_szMarkerPath; }
+
+    // The mutex that tells the first running process from later ones.
+    static constexpr const char* kMutexName = "LogByQrv";
+    static constexpr size_t kMessageBufferSize = 51200;
+
+private:
+    BOOL Open();
+    void ShowConsole();
+    void HideConsole();
+    void Close();
+
+    HANDLE m_hFile;
+    HANDLE m_hMutex;
+    CRITICAL_SECTION m_lock;
+    DWORD m_dwTickBase;
+    BYTE m_bConsole;
+    BYTE m_bOpened;
+    HANDLE m_hConsole;
+    char m_szLogPath[260];
+    char m_szMarkerPath[260];
+    char m_szFirstBackup[256];
+    char m_szSecondBackup[256];
+};
+
+extern CProcessLog theLog;
