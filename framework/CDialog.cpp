@@ -92,6 +92,12 @@ void CDialog::DestroyWindow()
     Detach();
 }
 
+BOOL CALLBACK CDialog::ForwardSysColorChange(HWND hChild, LPARAM)
+{
+    ::SendMessageA(hChild, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
 bool CDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     if (ReflectToChild(msg, wParam, lParam, result))
@@ -103,6 +109,11 @@ bool CDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
         return AfxGetApp() && AfxGetApp()->PaintDialogColors(reinterpret_cast<HDC>(wParam), result);
+    case WM_SYSCOLORCHANGE:
+        // Only top-level windows hear of a change of the system colours;
+        // the controls, which may keep colours or pixels, are told too.
+        EnumChildWindows(m_hWnd, ForwardSysColorChange, 0);
+        return false;
     default:
         return false;
     }

@@ -34,6 +34,7 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
+    static BOOL CALLBACK ForwardSysColorChange(HWND hChild, LPARAM);
     void PlaceAfterInit(const RECT& before);
     bool m_bEnding = false;
 };

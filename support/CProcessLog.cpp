@@ -11,6 +11,9 @@ CProcessLog theLog;
 
 namespace {
 
+// Longest wait for another process to finish its line in the shared file.
+constexpr DWORD kLineLockMs = 2000;
+
 void WriteAll(HANDLE h, const char* text)
 {
     DWORD written = 0;
@@ -103,10 +106,18 @@ void CProcessLog::Write(const char* format, ...)
     loglayout::FormatHeader(header, sizeof header, tick, m_dwTickBase, now);
 
     if (m_hFile != INVALID_HANDLE_VALUE && m_hFile) {
+        // Processes sharing the file each move to its end before a line. The
+        // log mutex is held from that move to the last of the three writes,
+        // or another process's line lands at the same end offset or between
+        // the pieces, and overwrites or splits this one. The wait is bounded:
+        // a writer stuck elsewhere delays a line, it never stops the log.
+        DWORD owned = m_hMutex ? WaitForSingleObject(m_hMutex, kLineLockMs) : WAIT_FAILED;
         SetFilePointer(m_hFile, 0, nullptr, FILE_END);
         WriteAll(m_hFile, header);
         WriteAll(m_hFile, message);
         WriteAll(m_hFile, "\r\n");
+        if (owned == WAIT_OBJECT_0 || owned == WAIT_ABANDONED)
+            ReleaseMutex(m_hMutex);
     }
 
     bool marker = m_szMarkerPath[0] && FileExists(m_szMarkerPath);

@@ -1,0 +1,392 @@
+#include "app/CSetupDlg.h"
+#include "app/ExitRules.h"
+#include "app/RegistryRead.h"
+#include "dialogs/CConfirmDlg.h"
+#include "dialogs/CResultDlg.h"
+#include "engine/Worklane.h"
+#include "framework/CFileFind.h"
+#include "framework/CPaintDC.h"
+#include "framework/CRichEditCtrl.h"
+#include "framework/CWinApp.h"
+#include "res/resource.h"
+#include "support/CProcessLog.h"
+#include "support/PathHelpers.h"
+
+#include <shellapi.h>
+
+namespace {
+
+constexpr const char* kProductKey = "SOFTWARE\\tamboril";
+constexpr const char* kSetupVersion = "1.0.0";
+constexpr COLORREF kKeyRed = RGB(255, 0, 0);
+constexpr int kButtonWidth = 84;
+constexpr int kButtonHeight = 33;
+
+// Texts the user sees.
+constexpr const char* kRepairQuestion = "This will repair Corvalene on your computer. Are you sure?";
+constexpr const char* kUninstallQuestion = "Thank you for using Corvalene! Are you sure to Uninstall? ";
+constexpr const char* kSuccessNotice = "Installation Succeed!";
+
+// The self-removal command line is assembled in a buffer of this size.
+constexpr size_t kCommandLineSize = 780;
+
+}  // namespace
+
+CSetupDlg::CSetupDlg(CWnd* pParent)
+    : CSkinDialog(IDD_SETUP, pParent), m_dlgLicense(nullptr)
+{
+    m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_SETUP));
+    m_hEngine = nullptr;
+    m_fpRemover = nullptr;
+    m_pszScript = nullptr;
+    m_strUninstallScript = GetModuleDir() + "UnInstall.xml";
+    m_bInstallMode = 0;
+}
+
+CSetupDlg::~CSetupDlg()
+{
+    if (m_fpRemover)
+        fclose(m_fpRemover);
+}
+
+void CSetupDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CSkinDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_SETUP_CLOSE, m_btnClose);
+    DDX_Control(pDX, IDC_SETUP_INSTALL, m_btnInstall);
+    DDX_Control(pDX, IDC_SETUP_UNINSTALL, m_btnUninstall);
+    DDX_Control(pDX, IDC_SETUP_REPAIR, m_btnRepair);
+    DDX_Control(pDX, IDC_SETUP_FRAME, m_stcFrame);
+}
+
+BOOL CSetupDlg::OnInitDialog()
+{
+    AfxInitRichEdit();
+    LoadSkin(GetModuleDir() + "setup.bmp");
+
+    // The shell is asked to open the fonts folder, hidden; whether that
+    // works does not matter to the setup.
+    CString fonts = FontsFolderOf(GetSystemDir());
+    theLog.Write("FontsFileName = %s", fonts.c_str());
+    ShellExecuteA(m_hWnd, "open", fonts, nullptr, nullptr, SW_HIDE);
+
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SetWindowText("Corvalene Setup");
+
+    struct ButtonPlace { CSkinButton* button; UINT hot; UINT rest; int x; int y; };
+    const ButtonPlace places[] = {
+        {&m_btnClose, IDB_CLOSE_HOT, IDB_CLOSE_REST, 539, 446},
+        {&m_btnInstall, IDB_INSTALL_HOT, IDB_INSTALL_REST, 14, 414},
+        {&m_btnUninstall, IDB_UNINSTALL_HOT, IDB_UNINSTALL_REST, 173, 414},
+        {&m_btnRepair, IDB_REPAIR_HOT, IDB_REPAIR_REST, 93, 414},
+    };
+    for (const ButtonPlace& p : places) {
+        p.button->LoadFaces(p.hot, kKeyRed, p.rest, kKeyRed);
+        p.button->SetSeeThrough(TRUE);
+        p.button->ShowEdge(FALSE);
+        p.button->SetPointer(IDC_HAND_POINTER);
+        p.button->MoveWindow(p.x, p.y, kButtonWidth, kButtonHeight, TRUE);
+    }
+
+    BOOL bNewer = CheckVersion(kProductKey, kSetupVersion);
+    m_btnInstall.ShowWindow(SW_SHOW);
+    int offerOthers = bNewer ? SW_HIDE : SW_SHOW;
+    m_btnUninstall.ShowWindow(offerOthers);
+    m_btnRepair.ShowWindow(offerOthers);
+
+    // Running from the folder the product is installed in: only removal
+    // makes sense. The comparison is exact, byte for byte.
+    CString setupPath = ReadRegString(HKEY_LOCAL_MACHINE, kProductKey, "SetupPath");
+    theLog.Write("%s", setupPath.c_str());
+    if (setupPath + "\\" == GetModuleDir()) {
+        m_btnInstall.ShowWindow(SW_HIDE);
+        m_btnRepair.ShowWindow(SW_HIDE);
+    }
+    return TRUE;
+}
+
+bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (msg) {
+    case WM_PAINT:
+        if (IsIconic(m_hWnd)) {
+            OnPaint();
+            result = 0;
+            return true;
+        }
+        break;
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(m_hIcon);
+        return true;
+    case WM_TASK_DONE:
+        result = OnDllEnd(wParam, lParam);
+        return true;
+    default:
+        break;
+    }
+    return CSkinDialog::OnMessage(msg, wParam, lParam, result);
+}
+
+// The minimised window shows the program icon, centred.
+void CSetupDlg::OnPaint()
+{
+    CPaintDC dc(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(dc)), 0);
+    RECT rc;
+    GetClientRect(m_hWnd, &rc);
+    int x = (rc.right - rc.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (rc.bottom - rc.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, m_hIcon);
+}
+
+bool CSetupDlg::OnCommand(UINT nID, UINT nCode, HWND hCtl)
+{
+    if (nCode == BN_CLICKED) {
+        switch (nID) {
+        case IDC_SETUP_CLOSE:
+            OnBtnClose();
+            return true;
+        case IDC_SETUP_INSTALL:
+            OnBtnInstall();
+            return true;
+        case IDC_SETUP_REPAIR:
+            OnBtnRepair();
+            return true;
+        case IDC_SETUP_UNINSTALL:
+            OnBtnUninstall();
+            return true;
+        default:
+            break;
+        }
+    }
+    return CSkinDialog::OnCommand(nID, nCode, hCtl);
+}
+
+BOOL CSetupDlg::CheckVersion(CString strRegPath, CString strVersion)
+{
+    CString strInstalled;
+    strRegPath.TrimLeft();
+    strVersion.TrimLeft();
+    if (!strRegPath.IsEmpty()) {
+        strInstalled = ReadRegString(HKEY_LOCAL_MACHINE, strRegPath, "Version");
+        theLog.Write("strRegPath%s", strRegPath.c_str());
+    }
+    theLog.Write("Version%s", strInstalled.c_str());
+    BOOL bNewer = CompareVersions(strVersion, strInstalled);
+    theLog.Write("strre%d", bNewer);
+    return bNewer;
+}
+
+BOOL CSetupDlg::CompareVersions(CString strNew, CString strOld)
+{
+    CString tokNew, tokOld;
+    for (;;) {
+        BOOL more = SplitToken(strNew, tokNew, ".");
+        if (SplitToken(strOld, tokOld, "."))
+            more = TRUE;
+        int order = tokNew.Compare(tokOld);
+        if (order > 0)
+            return TRUE;
+        if (order < 0)
+            return FALSE;
+        if (!more)
+            return FALSE;
+    }
+}
+
+void CSetupDlg::OnBtnInstall()
+{
+    if (m_dlgLicense.DoModal() == IDOK && m_dlgLicense.m_bAgreed == 1) {
+        m_btnInstall.ShowWindow(SW_HIDE);
+        m_bInstallMode = 1;
+        StartSetup("Install.xml");
+    } else {
+        CDialog::OnOK();
+    }
+}
+
+void CSetupDlg::OnBtnRepair()
+{
+    m_bInstallMode = 1;
+    if (Confirm(1))
+        StartSetup("repair.xml");
+}
+
+void CSetupDlg::OnBtnUninstall()
+{
+    if (Confirm(2)) {
+        m_btnUninstall.ShowWindow(SW_HIDE);
+        m_btnRepair.ShowWindow(SW_HIDE);
+        m_btnInstall.ShowWindow(SW_HIDE);
+        StartSetup("UnInstall.xml");
+    }
+    m_bInstallMode = 0;
+}
+
+BOOL CSetupDlg::Confirm(int nMode)
+{
+    CConfirmDlg* pDlg = new CConfirmDlg(nullptr);
+    if (nMode == 1)
+        pDlg->m_strMessage = kRepairQuestion;
+    else if (nMode == 2)
+        pDlg->m_strMessage = kUninstallQuestion;
+    BOOL confirmed = pDlg->DoModal() == IDOK;
+    delete pDlg;
+    return confirmed;
+}
+
+void CSetupDlg::StartSetup(CString strScriptName)
+{
+    CString engine = GetModuleDir() + "Worklane.dll";
+    HMODULE previous = m_hEngine;
+    m_hEngine = LoadLibraryA(engine);
+    // A second run loads the same library again: drop the earlier reference
+    // so that the exit sequence's one release unloads it.
+    if (previous)
+        FreeLibrary(previous);
+    if (!m_hEngine)
+        AfxMessageBox(CString("LoadLibrary Fail: ") + engine);
+
+    PFN_EXECTASK pfnExecTask = m_hEngine
+        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_hEngine, kExecTaskExport)))
+        : nullptr;
+
+    m_strScript = GetModuleDir() + strScriptName;
+    m_pszScript = m_strScript.GetBuffer(m_strScript.GetLength() + 1);
+
+    if (FileExists(m_pszScript)) {
+        if (m_fpRemover)
+            fclose(m_fpRemover);
+        m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");
+        if (pfnExecTask) {
+            pfnExecTask(m_pszScript, 1, this);
+            theLog.Write("StartSetup lpproc ");
+        }
+    } else if (m_hEngine) {
+        FreeLibrary(m_hEngine);
+        m_hEngine = nullptr;
+    }
+}
+
+// WPARAM 0 is a clean run; anything else a run the engine stopped at a
+// failure, which is not announced as a success.
+LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
+{
+    theLog.Write("OnDllEnd  ");
+    if (m_bInstallMode == 1 && wParam == 0) {
+        try {
+            CResultDlg dlg(nullptr);
+            dlg.m_strMessage = kSuccessNotice;
+            dlg.DoModal();
+        } catch (...) {
+            // Nothing the notice does may keep the program from closing.
+        }
+    }
+    OnBtnClose();
+    return 0;
+}
+
+void CSetupDlg::OnBtnClose()
+{
+    if (m_hEngine) {
+        FreeLibrary(m_hEngine);
+        m_hEngine = nullptr;
+    }
+    CString temp = GetTempDir();
+    CString file = temp + "KyUnInstall.exe";
+    CString parameters = WithoutTrailingBackslashes(GetModuleDir());
+
+    SHELLEXECUTEINFOA sei = {};
+    sei.cbSize = sizeof sei;
+    sei.fMask = SEE_MASK_NOCLOSEPROCESS;
+    sei.lpFile = file;
+    sei.lpParameters = parameters;
+    sei.lpDirectory = temp;
+    sei.nShow = SW_SHOW;
+
+    try {
+        if (FileExists(file)) {
+            ShellExecuteExA(&sei);
+            if (sei.hProcess)
+                CloseHandle(sei.hProcess);
+        }
+        theLog.Write("KYINSTALL_MESSAGE: Run me.");
+        DelMe();
+        CDialog::OnOK();
+    } catch (...) {
+        // The dialog stays open; Close can be pressed again.
+    }
+}
+
+void CSetupDlg::DelMe()
+{
+    theLog.Write("DelMe  ");
+    theLog.Write("%s", m_strUninstallScript.c_str());
+    if (FileExists(m_strUninstallScript))
+        return;
+    if (m_hEngine) {
+        FreeLibrary(m_hEngine);
+        m_hEngine = nullptr;
+    }
+    if (m_fpRemover) {
+        fclose(m_fpRemover);
+        m_fpRemover = nullptr;
+    }
+    CString moduleDir = GetModuleDir();
+    CString engine = moduleDir + "Worklane.dll";
+    if (!DeleteFileA(engine)) {
+        theLog.Write("DelMe ... ");
+        return;
+    }
+    theLog.Write("%s", (engine + " Deleted").c_str());
+
+    CString remover = moduleDir + "Sweepkit.dll";
+    if (!FileExists(remover)) {
+        AfxMessageBox(moduleDir + "Sweepkit.dll not find");
+        return;
+    }
+
+    // The system's library runner, from the Windows folder or else from the
+    // system folder.
+    char folder[kCommandLineSize] = {};
+    char runner[kCommandLineSize] = {};
+    UINT n = GetWindowsDirectoryA(folder, kCommandLineSize);
+    bool fits = n > 0 && n < kCommandLineSize && BuildRunnerPath(runner, sizeof runner, folder);
+    if (!fits || GetFileAttributesA(runner) == INVALID_FILE_ATTRIBUTES) {
+        n = GetSystemDirectoryA(folder, kCommandLineSize);
+        fits = n > 0 && n < kCommandLineSize && BuildRunnerPath(runner, sizeof runner, folder);
+    }
+
+    SetCurrentDirectoryA(WithoutTrailingBackslashes(moduleDir));
+    RemoverForm form = RemoverForm::None;
+    if (FileExists("Sweepkit.dll"))
+        form = RemoverForm::CurrentDir;
+    else if (FileExists(remover))
+        form = RemoverForm::ModuleDir;
+
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH - 1);
+
+    char commandLine[kCommandLineSize];
+    if (!fits || !BuildRemovalCommand(commandLine, sizeof commandLine, runner, form, moduleDir, program)) {
+        theLog.Write("DelMe: no self-removal command line (library gone, or more than %u bytes)",
+                     static_cast<unsigned>(kCommandLineSize - 1));
+        theLog.Write("DelMe ... ");
+        return;
+    }
+    theLog.Write("%s", commandLine);
+
+    // The runner's full path also goes in as the application name, so that
+    // a space in the Windows folder can never start another program.
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_FORCEOFFFEEDBACK;
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessA(runner, commandLine, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                       &si, &pi)) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    theLog.Write("DelMe ... ");
+}

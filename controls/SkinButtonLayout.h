@@ -1,0 +1,26 @@
+// Where a bitmap button puts its face, its caption and its edge: rules over
+// rectangles, apart from any drawing. Halvings are signed and round toward
+// zero, so a face larger than the button overhangs both sides equally.
+#pragma once
+#include <windows.h>
+
+// The face's rectangle f for a face of cx x cy in the item rectangle; only
+// f.left and f.top matter. With a caption the face sits 3 pixels from the
+// left edge and the caption rectangle c starts cx + 3 further right;
+// without one the face is centred horizontally. Either way it is centred
+// vertically, and a pressed face moves one pixel right and down.
+void PlaceFace(BOOL bHasCaption, const RECT& rItem, RECT& rCaption, BOOL bPressed, int cx, int cy, RECT& rFace);
+
+// The offset that centres a measured text block in the rectangle it was
+// measured in.
+POINT CaptionOffset(const RECT& rArea, const RECT& rMeasured);
+
+// The one-pixel 3-D edge on the outermost pixels of rect: colour A on the
+// top row and the left column, colour B on the right column and the bottom
+// row, B owning the top-right and bottom-left corners. Each stroke is a
+// rectangle to fill, right and bottom exclusive.
+struct EdgeStrokes {
+    RECT a[2];
+    RECT b[2];
+};
+EdgeStrokes EdgeFor(const RECT& rect);

@@ -1,0 +1,23 @@
+// The yes-or-no question before a repair or an uninstallation, drawn in
+// white over the skin image\tipdia.bmp. IDOK means yes.
+#pragma once
+#include "controls/CSkinButton.h"
+#include "dialogs/CSkinDialog.h"
+
+class CConfirmDlg : public CSkinDialog {
+public:
+    explicit CConfirmDlg(CWnd* pParent);
+
+    CString m_strMessage;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void OnPaint();
+
+    CSkinButton m_btnNo;
+    CSkinButton m_btnYes;
+};

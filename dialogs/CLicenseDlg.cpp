@@ -1,0 +1,73 @@
+#include "dialogs/CLicenseDlg.h"
+#include "framework/CFile.h"
+#include "res/resource.h"
+#include "support/PathHelpers.h"
+
+CLicenseDlg::CLicenseDlg(CWnd* pParent)
+    : CDialog(IDD_LICENSE, pParent), m_bAgreed(0)
+{
+}
+
+void CLicenseDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LICENSE_TEXT, m_ctlLicense);
+    DDX_Control(pDX, IDC_LICENSE_CANCEL, m_btnCancel);
+    DDX_Control(pDX, IDC_LICENSE_AGREE, m_btnAgree);
+    DDX_Text(pDX, IDC_LICENSE_TEXT, m_strText);
+}
+
+BOOL CLicenseDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    UpdateData(FALSE);
+    for (CSkinButton* button : {&m_btnCancel, &m_btnAgree}) {
+        button->SetFaceColor(SKC_FILL_HOT, RGB(241, 237, 210), TRUE);
+        button->SetFaceColor(SKC_FILL_REST, RGB(241, 227, 195), TRUE);
+    }
+    ReadLicense();
+    return TRUE;
+}
+
+// The license lies next to the program, or in one of two product folders
+// below it. A file another program holds open is skipped. The bytes go
+// into the box as they are; the box shows them up to a zero byte.
+void CLicenseDlg::ReadLicense()
+{
+    const char* candidates[] = {
+        "license.txt",
+        "lumenprogram\\license.txt",
+        "dornvaleprogram\\license.txt",
+    };
+    CFile file;
+    bool opened = false;
+    for (const char* name : candidates) {
+        if (file.OpenReadExclusive(GetModuleDir() + name)) {
+            opened = true;
+            break;
+        }
+    }
+    if (!opened)
+        return;
+    // A read that fails part-way shows nothing rather than a cut text.
+    if (!file.ReadText(file.GetLength(), m_strLicense))
+        m_strLicense.Empty();
+    file.Close();
+    m_strText = m_strLicense;
+    UpdateData(FALSE);
+}
+
+bool CLicenseDlg::OnCommand(UINT nID, UINT nCode, HWND hCtl)
+{
+    if (nCode == BN_CLICKED && nID == IDC_LICENSE_AGREE) {
+        m_bAgreed = 1;
+        OnOK();
+        return true;
+    }
+    if (nCode == BN_CLICKED && nID == IDC_LICENSE_CANCEL) {
+        m_bAgreed = 0;
+        OnOK();
+        return true;
+    }
+    return CDialog::OnCommand(nID, nCode, hCtl);
+}

@@ -1,0 +1,29 @@
+// The license agreement shown before an installation: a read-only text box
+// with license.txt and two buttons. Both end the run with IDOK; m_bAgreed
+// tells them apart.
+#pragma once
+#include "controls/CSkinButton.h"
+#include "framework/CDialog.h"
+#include "framework/CRichEditCtrl.h"
+
+class CLicenseDlg : public CDialog {
+public:
+    explicit CLicenseDlg(CWnd* pParent);
+
+    CString m_strLicense;
+    BOOL m_bAgreed;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT nID, UINT nCode, HWND hCtl) override;
+
+private:
+    // Reads the first of the three license files that opens.
+    void ReadLicense();
+
+    CRichEditCtrl m_ctlLicense;
+    CSkinButton m_btnCancel;
+    CSkinButton m_btnAgree;
+    CString m_strText;
+};

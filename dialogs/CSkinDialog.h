@@ -1,0 +1,47 @@
+// A captionless dialog shaped and painted by a skin bitmap: the window takes
+// the bitmap's size, shows it as its face and loses every pure red pixel of
+// it from its outline. Without a usable skin it stays a plain dialog of its
+// template's size. Either way it can be dragged by its own surface.
+#pragma once
+#include "framework/CDialog.h"
+#include "framework/CString.h"
+
+class CSkinDialog : public CDialog {
+public:
+    CSkinDialog(UINT nIDTemplate, CWnd* pParent);
+    ~CSkinDialog() override;
+
+    // Called once from a derived dialog's OnInitDialog, in place of the
+    // base initialisation, which it runs itself: on return the controls are
+    // bound and filled, and a skin that took effect has sized and shaped
+    // the window. Always TRUE.
+    virtual BOOL LoadSkin(const CString& strPath);
+
+    // Outlines with more rectangles than this are not handed to the window
+    // (see RegionFromSkin).
+    static constexpr DWORD kMaxRegionRects = 30000;
+
+protected:
+    // The region of every pixel of hSkin that is not clrKey, top-left pixel
+    // at (0, 0); stores the bitmap's size. Null when the system refuses the
+    // region or the outline is too complex. Throws std::bad_alloc when
+    // memory runs out.
+    HRGN RegionFromSkin(HBITMAP hSkin, COLORREF clrKey);
+
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+    HDC m_hdcSkin;
+    int m_nSkinWidth;
+    int m_nSkinHeight;
+    UINT m_bDragging : 1;
+    POINT m_ptGrab;
+    CString m_strSkinPath;
+    BOOL m_bSkinned;
+
+private:
+    bool OnPaint();
+    bool OnEraseBkgnd(HDC hdc, LRESULT& result);
+    void OnLButtonDown(POINT pt);
+    void OnMouseMove(POINT pt);
+    void OnLButtonUp();
+};

@@ -1,0 +1,62 @@
+// The outline of a skin: the rows of a bitmap's pixels scanned into one
+// rectangle per run of non-key pixels, collected in a region-data block
+// that ExtCreateRegion takes as it is.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+#include <vector>
+
+// Pixel rows as GetDIBits delivers them: bottom-up, each row `stride`
+// bytes. `palette` (256 entries, read as 32-bit values) is used at 8 bits.
+struct SkinPixels {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    int stride = 0;
+    const BYTE* bits = nullptr;
+    size_t size = 0;
+    const DWORD* palette = nullptr;
+};
+
+// A region-data block (RGNDATA: 32-byte header, then 16 bytes per
+// rectangle) that starts with room for a given number of rectangles and
+// grows by 40 at a time, copying what it holds into the larger block.
+class RegionBlock {
+public:
+    explicit RegionBlock(DWORD room);
+
+    void Append(const RECT& rc);
+
+    DWORD Count() const { return Header()->nCount; }
+    DWORD Room() const { return m_nRoom; }
+    // How many times the block was copied into a larger one.
+    DWORD Growths() const { return m_nGrowths; }
+    RECT At(DWORD i) const;
+
+    const RGNDATA* Data() const { return reinterpret_cast<const RGNDATA*>(m_block.data()); }
+    DWORD Size() const { return static_cast<DWORD>(sizeof(RGNDATAHEADER) + Count() * sizeof(RECT)); }
+
+    static constexpr DWORD kGrowBy = 40;
+
+private:
+    RGNDATAHEADER* Header() { return reinterpret_cast<RGNDATAHEADER*>(m_block.data()); }
+    const RGNDATAHEADER* Header() const { return reinterpret_cast<const RGNDATAHEADER*>(m_block.data()); }
+
+    std::vector<BYTE> m_block;
+    DWORD m_nRoom;
+    DWORD m_nGrowths = 0;
+};
+
+// The key as it appears in pixel data of the given bit count: at 8, 24 and
+// 32 bits the COLORREF with red and blue swapped (0x00RRGGBB), at 16 bits
+// packed 5-6-5 whatever layout the display uses.
+DWORD SkinKeyForBits(COLORREF clrKey, int bitCount);
+
+// Skins need more than 16 colours (planes x bits per pixel above 4).
+bool SkinDepthAllowed(int planes, int bitsPerPixel);
+
+// Scans the rows top to bottom, left to right, and appends one rectangle
+// one row high per run of pixels that differ from `key` (already converted
+// by SkinKeyForBits). Returns false, appending nothing, when the geometry
+// is not one of 8, 16, 24 or 32 bits or the rows do not fit in `size`.
+bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out);

@@ -1,0 +1,40 @@
+// A setup script as the engine carries it out: every path already full,
+// every key already split, so that a run checks the whole script before
+// its first step.
+#pragma once
+#include "engine/ScriptRules.h"
+
+#include <string>
+#include <vector>
+
+namespace worklane {
+
+enum class Verb { MakeFolder, Copy, Delete, SetValue, DeleteKey };
+
+struct Step {
+    Verb verb = Verb::MakeFolder;
+    const char* element = "";
+    UINT line = 0;
+    std::string path;  // MakeFolder, Delete
+    std::string from;  // Copy
+    std::string to;    // Copy
+    RegKey key;        // SetValue, DeleteKey
+    bool hasValueName = false;
+    std::string valueName;
+    std::string value;
+};
+
+struct Script {
+    std::string path;
+    std::string folder;
+    std::string product;
+    Places places;
+    std::vector<Step> steps;
+};
+
+// Reads and checks the whole script at path. FALSE, with failure filled
+// in, when the XML is malformed or any element, attribute, path or key is
+// not one the engine accepts; nothing has been changed on the machine then.
+bool ReadScript(const std::string& path, Script& script, Failure& failure);
+
+}  // namespace worklane

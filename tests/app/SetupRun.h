@@ -1,0 +1,42 @@
+// One run of the real KyInstall.exe from a staged copy of the distribution.
+#pragma once
+#include "tests/harness/Harness.h"
+#include "res/resource.h"
+
+#include <string>
+#include <vector>
+
+class SetupRun {
+public:
+    // Stages build\dist into C:\kytest\<name>\ (with a Log folder, so the
+    // run leaves its log) unless told to keep an existing folder.
+    explicit SetupRun(const std::string& name, bool stage = true);
+    ~SetupRun();
+
+    const std::string& Dir() const { return m_dir; }
+    std::string Exe() const { return m_dir + "KyInstall.exe"; }
+    std::string LogPath() const { return m_dir + "Log\\KyInstall.log"; }
+
+    // Starts the program and waits for its main window.
+    bool Start(const std::string& workDir = "");
+    HWND Window() const { return m_hWnd; }
+    HWND Button(int id) const { return GetDlgItem(m_hWnd, id); }
+    bool Shown(int id) const { return harness::IsShown(Button(id)); }
+    // "ICRU" letters of the shown command buttons, e.g. "IRU" or "U".
+    std::string Offered() const;
+
+    // Clicks a button with real input, at its centre.
+    void Press(int id) const;
+    // A top-level window of the program with this text, or of the dialog
+    // class when text is null.
+    HWND WaitDialog(const char* text, DWORD timeoutMs = 10000) const;
+
+    bool WaitExit(DWORD timeoutMs = 15000) { return m_process.WaitExit(timeoutMs); }
+    harness::Process& Proc() { return m_process; }
+    std::vector<std::string> Log() const { return harness::LogMessages(LogPath()); }
+
+private:
+    std::string m_dir;
+    harness::Process m_process;
+    HWND m_hWnd = nullptr;
+};

@@ -1,0 +1,73 @@
+// Test engines that keep the front end's contract in the simplest ways:
+// posting the completion at once from ExecTask, or later from a thread of
+// their own. Each records how it was called in C:\kytest\engine-call.txt.
+#include "engine/Worklane.h"
+
+#include <cstdio>
+
+namespace {
+
+HMODULE g_self = nullptr;
+
+void Record(const char* script, int mode, bool ownerOk)
+{
+    FILE* f = fopen("C:\\kytest\\engine-call.txt", "w");
+    if (!f)
+        return;
+    fprintf(f, "%s|%d|%d", script, mode, ownerOk ? 1 : 0);
+    fclose(f);
+}
+
+#ifdef STANDIN_THREAD
+struct Job { HWND hWnd; };
+
+DWORD WINAPI Worker(void* p)
+{
+    Job* job = static_cast<Job*>(p);
+    Sleep(STANDIN_DELAY_MS);
+    PostMessageA(job->hWnd, WM_TASK_DONE, STANDIN_WPARAM, 0);
+    delete job;
+    return 0;
+}
+#endif
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE hinst, DWORD reason, void*)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_self = hinst;
+        DisableThreadLibraryCalls(hinst);
+    }
+    return TRUE;
+}
+
+#ifndef STANDIN_NO_EXPORT
+extern "C" __declspec(dllexport) int __cdecl ExecTask(char* pszScript, int nMode, void* pOwner)
+{
+    HWND hWnd = OwnerWindowOf(pOwner);
+    Record(pszScript, nMode, hWnd != nullptr);
+    if (!hWnd)
+        return 0;
+#ifdef STANDIN_THREAD
+    // The thread outlives ExecTask: pin the library so that the front end's
+    // release cannot unmap the code it runs.
+    HMODULE pinned = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&Worker), &pinned);
+    HANDLE h = CreateThread(nullptr, 0, Worker, new Job{hWnd}, 0, nullptr);
+    if (h)
+        CloseHandle(h);
+#else
+    PostMessageA(hWnd, WM_TASK_DONE, STANDIN_WPARAM, 0);
+#endif
+    return 1;
+}
+#else
+// An entry of another name: the front end must not find "ExecTask".
+extern "C" __declspec(dllexport) int __cdecl RunScript(char* pszScript, int nMode, void* pOwner)
+{
+    Record(pszScript, nMode, OwnerWindowOf(pOwner) != nullptr);
+    return 0;
+}
+#endif

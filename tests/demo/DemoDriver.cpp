@@ -1,0 +1,188 @@
+// Walks a newcomer's tour of the product with real clicks: install from the
+// distribution, start again (Install, Repair, Uninstall offered), repair,
+// start the installed copy (only Uninstall) and uninstall it. Saves a
+// picture of every screen and prints what happened.
+//   demo_driver <distribution folder> <picture folder>
+#include "tests/harness/Harness.h"
+#include "res/resource.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string g_shots;
+int g_step = 0;
+
+void Say(const std::string& text)
+{
+    printf("demo: %s\n", text.c_str());
+    fflush(stdout);
+}
+
+void Picture(HWND hWnd, const char* name)
+{
+    harness::PumpFor(700);
+    char file[64];
+    wsprintfA(file, "%02d-%s.bmp", ++g_step, name);
+    harness::Shot(hWnd).Save(g_shots + file);
+    Say(std::string("  picture ") + file);
+}
+
+// A window of the program other than the main one: by text, or (null) the
+// first captionless dialog, or (empty) any other window.
+HWND WaitOther(harness::Process& p, HWND main, const char* text, DWORD ms = 20000)
+{
+    HWND found = nullptr;
+    harness::WaitFor([&] {
+        for (HWND h : p.Windows()) {
+            if (h == main)
+                continue;
+            std::string t = harness::WindowText(h);
+            bool match = text ? (*text ? t == text : harness::ClassName(h) != "#32770")
+                              : (harness::ClassName(h) == "#32770" && t.empty());
+            if (match) {
+                found = h;
+                return true;
+            }
+        }
+        return false;
+    }, ms);
+    return found;
+}
+
+std::string Offered(HWND main)
+{
+    std::string s;
+    struct B { int id; const char* name; };
+    const B buttons[] = {{IDC_SETUP_INSTALL, "Install"}, {IDC_SETUP_REPAIR, "Repair"},
+                         {IDC_SETUP_UNINSTALL, "Uninstall"}, {IDC_SETUP_CLOSE, "Close"}};
+    for (const B& b : buttons)
+        if (harness::IsShown(GetDlgItem(main, b.id)))
+            s += s.empty() ? b.name : std::string(", ") + b.name;
+    return s;
+}
+
+bool Fail(const std::string& why)
+{
+    Say("FAILED: " + why);
+    return false;
+}
+
+HWND StartSetup(harness::Process& p, const std::string& exe, const char* picture)
+{
+    Say("starting " + exe);
+    if (!p.Start(exe))
+        return nullptr;
+    HWND main = p.WaitWindow("Corvalene Setup", 20000);
+    harness::PumpFor(500);
+    harness::CloseShellFolderWindows();
+    if (main) {
+        Say("  offered: " + Offered(main));
+        Picture(main, picture);
+    }
+    return main;
+}
+
+// Confirms a question or a notice with its Yes button.
+bool PressYes(harness::Process& p, HWND main, const char* picture)
+{
+    HWND dlg = WaitOther(p, main, nullptr);
+    if (!dlg)
+        return false;
+    Picture(dlg, picture);
+    harness::ClickCenter(GetDlgItem(dlg, IDOK));
+    return true;
+}
+
+bool Install(const std::string& dist)
+{
+    harness::Process p;
+    HWND main = StartSetup(p, dist + "KyInstall.exe", "main-not-installed");
+    if (!main)
+        return Fail("no main window");
+    Say("pressing Install");
+    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_INSTALL));
+    HWND lic = WaitOther(p, main, "License Agreement");
+    if (!lic)
+        return Fail("no license dialog");
+    Picture(lic, "license");
+    Say("accepting the license");
+    harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
+    if (HWND progress = WaitOther(p, main, "", 5000))
+        Picture(progress, "progress");
+    Say("waiting for the success notice");
+    if (!PressYes(p, main, "success"))
+        return Fail("no success notice");
+    return p.WaitExit(20000) || Fail("the program did not end");
+}
+
+bool Repair(const std::string& dist)
+{
+    harness::Process p;
+    HWND main = StartSetup(p, dist + "KyInstall.exe", "main-installed");
+    if (!main)
+        return Fail("no main window");
+    Say("pressing Repair");
+    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_REPAIR));
+    if (!PressYes(p, main, "confirm-repair"))
+        return Fail("no question");
+    if (!PressYes(p, main, "repair-success"))
+        return Fail("no success notice");
+    return p.WaitExit(20000) || Fail("the program did not end");
+}
+
+bool Uninstall(const std::string& installed)
+{
+    harness::Process p;
+    HWND main = StartSetup(p, installed + "KyInstall.exe", "main-installed-copy");
+    if (!main)
+        return Fail("no main window");
+    Say("pressing Uninstall");
+    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_UNINSTALL));
+    if (!PressYes(p, main, "confirm-uninstall"))
+        return Fail("no question");
+    if (!p.WaitExit(30000))
+        return Fail("the program did not end");
+    Say("waiting for the installed copy to remove itself");
+    bool gone = harness::WaitFor([&] { return !harness::FileExists(installed + "KyInstall.exe"); }, 30000);
+    Say(gone ? "  the installed copy is gone" : "  the installed copy is still there");
+    return gone;
+}
+
+std::string InstalledFolder()
+{
+    char buf[MAX_PATH] = {};
+    DWORD size = sizeof buf - 1;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, harness::kProductKey, 0, KEY_READ, &h) == ERROR_SUCCESS) {
+        RegQueryValueExA(h, "SetupPath", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+        RegCloseKey(h);
+    }
+    return buf[0] ? std::string(buf) + "\\" : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        printf("usage: demo_driver <distribution folder> <picture folder>\n");
+        return 2;
+    }
+    std::string dist = std::string(argv[1]) + "\\";
+    g_shots = std::string(argv[2]) + "\\";
+
+    if (!Install(dist))
+        return 1;
+    std::string installed = InstalledFolder();
+    Say("installed into " + installed);
+    if (!Repair(dist))
+        return 1;
+    if (installed.empty() || !Uninstall(installed))
+        return 1;
+    Say(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey) ? "the product key is still there"
+                                                                        : "the product key is gone");
+    Say("done");
+    return 0;
+}

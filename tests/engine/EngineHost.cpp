@@ -1,0 +1,168 @@
+#include "tests/engine/EngineHost.h"
+
+namespace enginetest {
+
+namespace {
+
+const char kHostClass[] = "KyEngineTestHost";
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+struct Search {
+    HWND owner;
+    bool dialog;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwned(HWND hwnd, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<Search*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != GetCurrentProcessId() || GetWindow(hwnd, GW_OWNER) != search->owner || !IsWindowVisible(hwnd))
+        return TRUE;
+    if ((ClassOf(hwnd) == "#32770") != search->dialog)
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
+std::string TestBinFolder()
+{
+    return std::string(KY_TESTBIN_DIR) + "\\engine\\bin";
+}
+
+std::string ClassOf(HWND hwnd)
+{
+    char name[64] = "";
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+MessageBoxSeen CloseMessageBox(HWND box)
+{
+    MessageBoxSeen seen;
+    char buf[4096] = "";
+    GetWindowTextA(box, buf, sizeof buf);
+    seen.caption = buf;
+    buf[0] = 0;
+    GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
+    seen.text = buf;
+    SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    return seen;
+}
+
+EngineHost::EngineHost()
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kHostClass;
+    RegisterClassA(&wc);
+    m_owner.hwnd = CreateWindowExA(0, kHostClass, "Engine test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640,
+                                   480, nullptr, nullptr, wc.hInstance, nullptr);
+    m_libraryPath = m_folder / "Worklane.dll";
+}
+
+EngineHost::~EngineHost()
+{
+    if (m_module)
+        FreeLibrary(m_module);
+    if (m_owner.hwnd)
+        DestroyWindow(m_owner.hwnd);
+}
+
+bool EngineHost::Load()
+{
+    if (!CopyFileA((TestBinFolder() + "\\Worklane.dll").c_str(), m_libraryPath.c_str(), FALSE))
+        return false;
+    m_module = LoadLibraryA(m_libraryPath.c_str());
+    if (!m_module)
+        return false;
+    m_exec = reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_module, kExecTaskExport)));
+    return m_exec != nullptr;
+}
+
+bool EngineHost::Unload()
+{
+    HMODULE module = m_module;
+    m_module = nullptr;
+    m_exec = nullptr;
+    return module && FreeLibrary(module);
+}
+
+HWND EngineHost::FindMessageBox() const
+{
+    Search search = {m_owner.hwnd, true, nullptr};
+    EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND EngineHost::FindProgressWindow() const
+{
+    Search search = {m_owner.hwnd, false, nullptr};
+    EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void EngineHost::Pump(RunResult& result)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_TASK_DONE && msg.hwnd == m_owner.hwnd) {
+            if (result.notices++ == 0)
+                result.wParam = msg.wParam;
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void EngineHost::PumpFor(DWORD ms, RunResult& result)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        Pump(result);
+    }
+}
+
+RunResult EngineHost::Run(const std::string& script, DWORD timeoutMs, const WhileWaiting& onWait)
+{
+    return RunWithOwner(script, &m_owner, timeoutMs, onWait);
+}
+
+RunResult EngineHost::RunWithOwner(const std::string& script, void* owner, DWORD timeoutMs,
+                                   const WhileWaiting& onWait)
+{
+    RunResult result;
+    if (!m_exec)
+        return result;
+    std::string buffer = script;
+    result.started = m_exec(&buffer[0], 1, owner) != 0;
+    // The script's buffer belongs to the caller: spoil it at once, as a
+    // front end that reuses it would.
+    buffer.assign(buffer.size(), 'x');
+    if (!result.started)
+        return result;
+    DWORD start = GetTickCount();
+    while (result.notices == 0 && GetTickCount() - start < timeoutMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        Pump(result);
+        HWND box = FindMessageBox();
+        if (onWait && !onWait(box))
+            continue;
+        if (box)
+            result.boxes.push_back(CloseMessageBox(box));
+    }
+    return result;
+}
+
+}  // namespace enginetest

@@ -1,0 +1,253 @@
+// The script rules as plain functions: named places, path resolution,
+// the folders a delete may not touch, registry keys and the wording of a
+// failure.
+#include "engine/ScriptRules.h"
+
+#include <gtest/gtest.h>
+
+namespace worklane {
+namespace {
+
+Places SamplePlaces()
+{
+    Places p;
+    p.installDir = "C:\\Program Files\\Corvalene";
+    p.programFiles = "C:\\Program Files";
+    p.windows = "C:\\windows";
+    p.system = "C:\\windows\\system32";
+    p.temp = "C:\\users\\root\\Temp";
+    return p;
+}
+
+TEST(WorklaneRules, ExpandPlaces)
+{
+    struct Case { const char* text; bool ok; const char* out; };
+    const Case cases[] = {
+        {"1.0.0", true, "1.0.0"},
+        {"{installdir}", true, "C:\\Program Files\\Corvalene"},
+        {"{InstallDir}\\x", true, "C:\\Program Files\\Corvalene\\x"},
+        {"{temp}|{system}", true, "C:\\users\\root\\Temp|C:\\windows\\system32"},
+        {"{{6B29FC40}", true, "{6B29FC40}"},
+        {"a}b", true, "a}b"},
+        {"", true, ""},
+        {"{nowhere}", false, nullptr},
+        {"{installdir", false, nullptr},
+        {"{}", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string out, problem;
+        EXPECT_EQ(c.ok, ExpandPlaces(c.text, SamplePlaces(), out, problem)) << c.text;
+        if (c.ok)
+            EXPECT_EQ(c.out, out) << c.text;
+        else
+            EXPECT_FALSE(problem.empty()) << c.text;
+    }
+}
+
+TEST(WorklaneRules, UnknownInstallFolderSaysWhy)
+{
+    Places p = SamplePlaces();
+    p.installDir.clear();
+    p.installDirProblem = "no SetupPath";
+    std::string out, problem;
+    EXPECT_FALSE(ExpandPlaces("{installdir}\\x", p, out, problem));
+    EXPECT_EQ("no SetupPath", problem);
+    EXPECT_FALSE(ResolvePath("{installdir}\\x", "C:\\dist", p, out, problem));
+    EXPECT_EQ("no SetupPath", problem);
+    EXPECT_TRUE(ResolvePath("{programfiles}\\x", "C:\\dist", p, out, problem));
+}
+
+TEST(WorklaneRules, ResolvePath)
+{
+    struct Case { const char* text; const char* out; };  // out null: refused
+    const Case cases[] = {
+        {"product\\readme.txt", "C:\\dist\\product\\readme.txt"},
+        {"product/words.txt", "C:\\dist\\product\\words.txt"},
+        {"..\\elsewhere", "C:\\elsewhere"},
+        {"..\\..\\..\\up", "C:\\up"},
+        {".", "C:\\dist"},
+        {"sub\\", "C:\\dist\\sub"},
+        {"{installdir}", "C:\\Program Files\\Corvalene"},
+        {"{installdir}\\", "C:\\Program Files\\Corvalene"},
+        {"{installdir}\\a\\..\\b", "C:\\Program Files\\Corvalene\\b"},
+        {"{installdir}/b", "C:\\Program Files\\Corvalene\\b"},
+        {"{programfiles}\\Corvalene\\readme.txt", "C:\\Program Files\\Corvalene\\readme.txt"},
+        {"{{literal}", "C:\\dist\\{literal}"},
+        {"a{{b}", "C:\\dist\\a{b}"},
+        {"", nullptr},
+        {"{installdir}x", nullptr},
+        {"C:\\absolute", nullptr},
+        {"c:relative-to-drive", nullptr},
+        {"\\rooted", nullptr},
+        {"/rooted", nullptr},
+        {"\\\\server\\share", nullptr},
+        {"a\\{installdir}", nullptr},
+        {"{nowhere}\\x", nullptr},
+        {"*.txt", nullptr},
+        {"a?b", nullptr},
+        {"a|b", nullptr},
+        {"a<b", nullptr},
+        {"a\"b", nullptr},
+        {"file.txt:stream", nullptr},
+        {"tab\there", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string out, problem;
+        bool ok = ResolvePath(c.text, "C:\\dist", SamplePlaces(), out, problem);
+        EXPECT_EQ(c.out != nullptr, ok) << c.text << " -> " << out << problem;
+        if (c.out)
+            EXPECT_EQ(c.out, out) << c.text;
+        else
+            EXPECT_FALSE(problem.empty()) << c.text;
+    }
+}
+
+TEST(WorklaneRules, PathLongerThanMaxPathIsRefused)
+{
+    std::string out, problem;
+    std::string name(MAX_PATH, 'n');
+    EXPECT_FALSE(ResolvePath(name, "C:\\dist", SamplePlaces(), out, problem));
+    EXPECT_NE(std::string::npos, problem.find("longer than 259")) << problem;
+    EXPECT_TRUE(ResolvePath(std::string(MAX_PATH - 10, 'n'), "C:\\dist", SamplePlaces(), out, problem)) << problem;
+    EXPECT_TRUE(ResolvePath(std::string(MAX_PATH - 9, 'n'), "C:\\dist", SamplePlaces(), out, problem)) << problem;
+    EXPECT_EQ(MAX_PATH - 1u, out.size());
+    EXPECT_FALSE(ResolvePath(std::string(MAX_PATH - 8, 'n'), "C:\\dist", SamplePlaces(), out, problem));
+}
+
+TEST(WorklaneRules, ProtectedFolders)
+{
+    struct Case { const char* path; bool protectedFolder; };
+    const Case cases[] = {
+        {"C:\\", true},
+        {"D:\\", true},
+        {"\\\\server\\share", true},
+        {"C:\\windows", true},
+        {"C:\\WINDOWS\\system32", true},
+        {"C:\\users", true},
+        {"C:\\Program Files", true},
+        {"C:\\Program Files\\Corvalene", false},
+        {"C:\\users\\root\\Temp\\setup-scratch", false},
+        {"C:\\windowsold", false},
+        {"\\\\server\\share\\folder", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.protectedFolder, IsProtectedFolder(c.path, SamplePlaces())) << c.path;
+}
+
+TEST(WorklaneRules, SameOrInsideAndFolderOf)
+{
+    struct Inside { const char* path; const char* folder; bool inside; };
+    const Inside inside[] = {
+        {"C:\\a", "C:\\a", true},
+        {"C:\\A\\b", "C:\\a", true},
+        {"C:\\ab", "C:\\a", false},
+        {"C:\\a", "C:\\a\\b", false},
+        {"C:\\a", "C:\\", true},
+        {"C:\\a", "", false},
+    };
+    for (const Inside& c : inside)
+        EXPECT_EQ(c.inside, IsSameOrInside(c.path, c.folder)) << c.path << " in " << c.folder;
+
+    struct Folder { const char* path; const char* folder; };
+    const Folder folders[] = {
+        {"C:\\dist\\Install.xml", "C:\\dist"},
+        {"C:\\Install.xml", "C:\\"},
+        {"C:\\", "C:\\"},
+        {"\\\\server\\share\\x.xml", "\\\\server\\share"},
+        {"Install.xml", ""},
+    };
+    for (const Folder& c : folders)
+        EXPECT_EQ(c.folder, FolderOf(c.path)) << c.path;
+}
+
+TEST(WorklaneRules, AbsoluteFolderFromTheRegistry)
+{
+    struct Case { const char* text; const char* out; };
+    const Case cases[] = {
+        {"C:\\Program Files\\Corvalene", "C:\\Program Files\\Corvalene"},
+        {"C:\\Program Files\\Corvalene\\", "C:\\Program Files\\Corvalene"},
+        {"\\\\server\\share\\Corvalene", "\\\\server\\share\\Corvalene"},
+        {"Corvalene", nullptr},
+        {"C:Corvalene", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string out, problem;
+        EXPECT_EQ(c.out != nullptr, AbsoluteFolder(c.text, out, problem)) << c.text;
+        if (c.out)
+            EXPECT_EQ(c.out, out);
+    }
+}
+
+TEST(WorklaneRules, ParseRegKey)
+{
+    struct Case { const char* text; HKEY root; const char* subkey; int depth; };  // root null: refused
+    const Case cases[] = {
+        {"HKLM\\SOFTWARE\\tamboril", HKEY_LOCAL_MACHINE, "SOFTWARE\\tamboril", 2},
+        {"hkcu\\Software", HKEY_CURRENT_USER, "Software", 1},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\a\\b", HKEY_LOCAL_MACHINE, "SOFTWARE\\a\\b", 3},
+        {"HKEY_CURRENT_USER\\Software\\{6B29FC40}", HKEY_CURRENT_USER, "Software\\{6B29FC40}", 2},
+        {"HKCR\\.corv", nullptr, nullptr, 0},
+        {"HKU\\.DEFAULT\\x", nullptr, nullptr, 0},
+        {"HKLM", nullptr, nullptr, 0},
+        {"HKLM\\", nullptr, nullptr, 0},
+        {"HKLM\\SOFTWARE\\", nullptr, nullptr, 0},
+        {"HKLM\\\\SOFTWARE", nullptr, nullptr, 0},
+        {"SOFTWARE\\tamboril", nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        RegKey key;
+        std::string problem;
+        EXPECT_EQ(c.root != nullptr, ParseRegKey(c.text, key, problem)) << c.text;
+        if (!c.root)
+            continue;
+        EXPECT_EQ(c.root, key.root) << c.text;
+        EXPECT_EQ(c.subkey, key.subkey) << c.text;
+        EXPECT_EQ(c.depth, key.depth) << c.text;
+    }
+    RegKey key;
+    std::string problem;
+    EXPECT_TRUE(ParseRegKey("HKLM\\" + std::string(255, 'k'), key, problem));
+    EXPECT_FALSE(ParseRegKey("HKLM\\" + std::string(256, 'k'), key, problem));
+}
+
+TEST(WorklaneRules, FailureWording)
+{
+    Failure f;
+    f.step = StepName("copy", 7);
+    f.details = {{"From", "C:\\dist\\a.txt"}, {"To", "C:\\dest\\a.txt"}};
+    f.reason = SystemReason(ERROR_ACCESS_DENIED);
+    f.beforeAnyStep = false;
+    std::string text = FailureText("C:\\dist\\Install.xml", f);
+    const char* inOrder[] = {"Script: C:\\dist\\Install.xml", "Step: <copy> at line 7", "From: C:\\dist\\a.txt",
+                             "To: C:\\dest\\a.txt", "Reason: ", "(error 5)", "steps before this one were carried out"};
+    size_t at = 0;
+    for (const char* part : inOrder) {
+        size_t found = text.find(part, at);
+        ASSERT_NE(std::string::npos, found) << "'" << part << "' after " << at << " in\n" << text;
+        at = found;
+    }
+    f.beforeAnyStep = true;
+    EXPECT_NE(std::string::npos, FailureText("x", f).find("No step of the script was carried out"));
+
+    EXPECT_EQ("<mkdir>", StepName("mkdir", 0));
+    EXPECT_EQ("Corvalene Setup", FailureCaption("Corvalene"));
+    EXPECT_EQ("Setup", FailureCaption(""));
+}
+
+TEST(WorklaneRules, Reasons)
+{
+    std::string denied = SystemReason(ERROR_ACCESS_DENIED);
+    EXPECT_GT(denied.size(), std::string(" (error 5)").size());
+    EXPECT_EQ(" (error 5)", denied.substr(denied.size() - 10));
+    EXPECT_EQ(std::string::npos, denied.find('\n'));
+    EXPECT_EQ(SystemReason(ERROR_FILE_NOT_FOUND), HResultReason(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)));
+    std::string match = HResultReason(static_cast<HRESULT>(0xC00CEE3B));
+    EXPECT_NE(std::string::npos, match.find("end tag")) << match;
+    EXPECT_NE(std::string::npos, match.find("0xC00CEE3B")) << match;
+    EXPECT_EQ("XML reader error 0xC00CEEFF", HResultReason(static_cast<HRESULT>(0xC00CEEFF)));
+    EXPECT_EQ("System error. (error 4294967295)", SystemReason(0xFFFFFFFF));
+}
+
+}  // namespace
+}  // namespace worklane

@@ -1,0 +1,177 @@
+#include "tests/engine/TestFiles.h"
+
+#include <algorithm>
+
+namespace enginetest {
+
+namespace {
+
+std::string WithoutTrailingBackslash(std::string s)
+{
+    if (s.size() > 3 && s.back() == '\\')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::string TempFolder()
+{
+    char buf[MAX_PATH];
+    DWORD n = GetTempPathA(MAX_PATH, buf);
+    return WithoutTrailingBackslash(n > 0 && n < MAX_PATH ? std::string(buf) : std::string("C:\\windows\\temp"));
+}
+
+std::string ProgramFilesFolder()
+{
+    char buf[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("ProgramFiles", buf, MAX_PATH);
+    return WithoutTrailingBackslash(n > 0 && n < MAX_PATH ? std::string(buf) : std::string("C:\\Program Files"));
+}
+
+ScratchFolder::ScratchFolder(const std::string& name)
+{
+    static LONG counter;
+    m_path = TempFolder() + "\\" + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(GetTickCount()) + "-" + std::to_string(InterlockedIncrement(&counter));
+    RemoveTree(m_path);
+    MakeFolders(m_path);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    RemoveTree(m_path);
+}
+
+void MakeFolders(const std::string& path)
+{
+    size_t at = path.find('\\', 3);
+    while (at != std::string::npos) {
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+        at = path.find('\\', at + 1);
+    }
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    MakeFolders(path.substr(0, path.rfind('\\')));
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string ReadText(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string text;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(file, buf, sizeof buf, &n, nullptr) && n > 0)
+        text.append(buf, n);
+    CloseHandle(file);
+    return text;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RemoveTree(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    for (const std::string& name : FolderNames(path))
+        RemoveTree(path + "\\" + name);
+    RemoveDirectoryA(path.c_str());
+}
+
+void CopyTree(const std::string& from, const std::string& to)
+{
+    if (!IsFolder(from)) {
+        MakeFolders(to.substr(0, to.rfind('\\')));
+        CopyFileA(from.c_str(), to.c_str(), FALSE);
+        return;
+    }
+    MakeFolders(to);
+    for (const std::string& name : FolderNames(from))
+        CopyTree(from + "\\" + name, to + "\\" + name);
+}
+
+bool KeyExists(HKEY root, const std::string& subkey)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::string ReadValue(HKEY root, const std::string& subkey, const char* name)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return "<missing>";
+    char buf[1024];
+    DWORD size = sizeof buf - 1;
+    DWORD type = 0;
+    LONG e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(key);
+    if (e != ERROR_SUCCESS || type != REG_SZ)
+        return "<missing>";
+    buf[size] = 0;
+    return buf;
+}
+
+void RemoveKey(HKEY root, const std::string& subkey)
+{
+    RegDeleteTreeA(root, subkey.c_str());
+}
+
+std::string SystemText(DWORD code)
+{
+    char buf[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                             sizeof buf, nullptr);
+    std::string text(buf, n < sizeof buf ? n : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace enginetest

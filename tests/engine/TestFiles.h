@@ -1,0 +1,45 @@
+// Files, folders and registry keys for the engine's tests: scratch folders
+// that clean up after themselves and short readers and writers.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+// A folder of its own under the temporary folder, removed with all it
+// holds when the object goes. name may hold spaces.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name = "ky-engine");
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& relative) const { return m_path + "\\" + relative; }
+
+private:
+    std::string m_path;
+};
+
+std::string TempFolder();  // without its trailing backslash
+std::string ProgramFilesFolder();
+
+void WriteText(const std::string& path, const std::string& text);  // creates missing folders
+std::string ReadText(const std::string& path);                     // "<missing>" when it cannot
+bool Exists(const std::string& path);
+bool IsFolder(const std::string& path);
+void MakeFolders(const std::string& path);
+void RemoveTree(const std::string& path);  // files, folders, read-only or not
+void CopyTree(const std::string& from, const std::string& to);
+std::vector<std::string> FolderNames(const std::string& folder);  // names in it, sorted, no dots
+
+bool KeyExists(HKEY root, const std::string& subkey);
+std::string ReadValue(HKEY root, const std::string& subkey, const char* name);  // "<missing>" when absent
+void RemoveKey(HKEY root, const std::string& subkey);
+
+// The system's words for an error, as the engine quotes them.
+std::string SystemText(DWORD code);
+
+}  // namespace enginetest

@@ -1,0 +1,261 @@
+// Worklane.dll carrying out scripts for a host window: every verb, the
+// install folder's two sources, and runs that must stop with a message
+// box before or during their steps.
+#include "tests/engine/EngineHost.h"
+
+#include <gtest/gtest.h>
+
+namespace enginetest {
+namespace {
+
+const char kTestKey[] = "SOFTWARE\\KyEngineTest";
+const char kTamboril[] = "SOFTWARE\\tamboril";
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string s;
+    for (const std::string& n : names)
+        s += n + " ";
+    return s;
+}
+
+class WorklaneRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, host.Window());
+        ASSERT_TRUE(host.Load()) << host.LibraryPath();
+        RemoveKey(HKEY_LOCAL_MACHINE, kTestKey);
+        RemoveKey(HKEY_CURRENT_USER, "Software\\KyEngineTest");
+    }
+    void TearDown() override
+    {
+        RemoveKey(HKEY_LOCAL_MACHINE, kTestKey);
+        RemoveKey(HKEY_CURRENT_USER, "Software\\KyEngineTest");
+        RemoveKey(HKEY_LOCAL_MACHINE, kTamboril);
+        EXPECT_TRUE(host.Unload());
+        EXPECT_TRUE(host.DeleteCopy()) << "error " << GetLastError();
+    }
+
+    std::string Script(const std::string& name, const std::string& body)
+    {
+        std::string path = scratch / name;
+        WriteText(path, body);
+        return path;
+    }
+
+    EngineHost host;
+    ScratchFolder scratch{"ky-engine-run"};
+};
+
+TEST_F(WorklaneRun, EveryVerbDoesItsWork)
+{
+    WriteText(scratch / "payload\\readme.txt", "Corvalene readme\r\n");
+    WriteText(scratch / "payload\\sub\\words.txt", "alpha\r\nbeta\r\n");
+    WriteText(scratch / "payload\\sub\\deeper\\lesson.dat", "lesson 1");
+    WriteText(scratch / "payload\\frozen.txt", "from read-only media");
+    SetFileAttributesA((scratch / "payload\\frozen.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string target = scratch / "target";
+    WriteText(target + "\\stale\\old.txt", "old");
+    WriteText(target + "\\stale\\locked.txt", "kept read-only by the user");
+    SetFileAttributesA((target + "\\stale\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteText(target + "\\lonely.txt", "one file");
+
+    // The script lies one folder down, so ".." reaches the payload.
+    std::string script = Script("scripts\\verbs.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<script product=\"Verb Check\" installdir=\"..\\target\">\n"
+        "  <!-- folders -->\n"
+        "  <mkdir path=\"{installdir}\\empty\\deeper\"/>\n"
+        "  <mkdir path=\"{installdir}\\empty\"/>\n"
+        "  <copy from=\"..\\payload\\readme.txt\" to=\"{installdir}\\readme.txt\"/>\n"
+        "  <copy from=\"..\\payload\\readme.txt\" to=\"{installdir}\\new\\folders\\readme.txt\"/>\n"
+        "  <copy from=\"../payload\" to=\"{installdir}\\tree\"></copy>\n"
+        "  <delete path=\"{installdir}\\tree\\sub\"/>\n"
+        "  <delete path=\"{installdir}\\stale\"/>\n"
+        "  <delete path=\"{installdir}\\lonely.txt\"/>\n"
+        "  <delete path=\"{installdir}\\never-there.txt\"/>\n"
+        "  <delete path=\"{installdir}\\no-folder\\never-there.txt\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\\Verbs\" name=\"Folder\" value=\"{installdir}\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\\Verbs\" name=\"Braces\" value=\"{{6B29FC40}\"/>\n"
+        "  <regset key=\"HKEY_CURRENT_USER\\Software\\KyEngineTest\\Verbs\" value=\"default text\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\\Gone\\Deep\" name=\"x\" value=\"y\"/>\n"
+        "  <regdelete key=\"HKLM\\SOFTWARE\\KyEngineTest\\Gone\"/>\n"
+        "  <regdelete key=\"HKLM\\SOFTWARE\\KyEngineTest\\NeverThere\"/>\n"
+        "</script>\n");
+
+    RunResult r = host.Run(script);
+    ASSERT_TRUE(r.started);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_EQ(0u, r.wParam);
+    EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0].text);
+
+    EXPECT_TRUE(IsFolder(target + "\\empty\\deeper"));
+    EXPECT_EQ("Corvalene readme\r\n", ReadText(target + "\\readme.txt"));
+    EXPECT_EQ("Corvalene readme\r\n", ReadText(target + "\\new\\folders\\readme.txt"));
+    EXPECT_EQ("Corvalene readme\r\n", ReadText(target + "\\tree\\readme.txt"));
+    EXPECT_EQ("from read-only media", ReadText(target + "\\tree\\frozen.txt"));
+    EXPECT_FALSE(GetFileAttributesA((target + "\\tree\\frozen.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ("frozen.txt readme.txt ", Joined(FolderNames(target + "\\tree")));
+    EXPECT_FALSE(Exists(target + "\\stale"));
+    EXPECT_FALSE(Exists(target + "\\lonely.txt"));
+    EXPECT_EQ("payload scripts target ", Joined(FolderNames(scratch.Path())));
+
+    const std::string verbs = std::string(kTestKey) + "\\Verbs";
+    EXPECT_EQ(target, ReadValue(HKEY_LOCAL_MACHINE, verbs, "Folder"));
+    EXPECT_EQ("{6B29FC40}", ReadValue(HKEY_LOCAL_MACHINE, verbs, "Braces"));
+    EXPECT_EQ("default text", ReadValue(HKEY_CURRENT_USER, "Software\\KyEngineTest\\Verbs", nullptr));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kTestKey) + "\\Gone"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kTestKey));
+}
+
+// Without an installdir attribute the folder comes from the one an
+// install recorded; a trailing backslash there is not doubled.
+TEST_F(WorklaneRun, InstallFolderComesFromSetupPath)
+{
+    std::string recorded = scratch / "recorded";
+    MakeFolders(recorded);
+    struct Case { std::string setupPath; };
+    const Case cases[] = {{recorded}, {recorded + "\\"}};
+    for (const Case& c : cases) {
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kTamboril, 0, nullptr, 0, KEY_SET_VALUE,
+                                                 nullptr, &key, nullptr));
+        RegSetValueExA(key, "SetupPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.setupPath.c_str()),
+                       static_cast<DWORD>(c.setupPath.size() + 1));
+        RegCloseKey(key);
+        RemoveTree(recorded + "\\made");
+
+        std::string script = Script("repair.xml",
+            "<script product=\"Recorded\">\n"
+            "  <mkdir path=\"{installdir}\\made\"/>\n"
+            "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Seen\" value=\"{installdir}\\x\"/>\n"
+            "</script>\n");
+        RunResult r = host.Run(script);
+        ASSERT_EQ(1, r.notices) << c.setupPath;
+        EXPECT_EQ(0u, r.wParam) << c.setupPath;
+        EXPECT_TRUE(IsFolder(recorded + "\\made")) << c.setupPath;
+        EXPECT_EQ(recorded + "\\x", ReadValue(HKEY_CURRENT_USER, "Software\\KyEngineTest", "Seen")) << c.setupPath;
+    }
+}
+
+// Scripts that must be refused as a whole: the first step, which would
+// create a marker folder, must not run.
+TEST_F(WorklaneRun, BadScriptsStopBeforeAnyStep)
+{
+    RemoveKey(HKEY_LOCAL_MACHINE, kTamboril);
+    const std::string marker = "<script product=\"Checked\">\n  <mkdir path=\"marker\"/>\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> mentions;
+        const char* caption = "Checked Setup";
+    };
+    const Case cases[] = {
+        {"end tag does not match", marker + "  <copy from=\"a\" to=\"b\">\n</script>\n",
+         {"not well-formed XML", "line 4"}},
+        {"root never closed", marker + "  <delete path=\"a\"/>\n", {"ends before its closing </script>"}},
+        {"not XML at all", "plain words\n", {"holds no <script> element"}, "Setup"},
+        {"empty file", "", {"reading the script"}, "Setup"},
+        {"unknown element", marker + "  <frobnicate path=\"a\"/>\n</script>\n",
+         {"<frobnicate> at line 3", "not a step"}},
+        {"unknown attribute", marker + "  <mkdir path=\"a\" mode=\"755\"/>\n</script>\n",
+         {"<mkdir> at line 3", "'mode'"}},
+        {"missing attribute", marker + "  <copy from=\"a\"/>\n</script>\n", {"<copy> at line 3", "'to'"}},
+        {"attribute twice", marker + "  <delete path=\"a\" path=\"b\"/>\n</script>\n", {"given twice"}},
+        {"absolute path", marker + "  <mkdir path=\"C:\\elsewhere\"/>\n</script>\n",
+         {"relative to the script's folder", "C:\\elsewhere"}},
+        {"unknown place", marker + "  <copy from=\"a\" to=\"{nowhere}\\b\"/>\n</script>\n",
+         {"{nowhere}", "To: {nowhere}\\b"}},
+        {"wildcard", marker + "  <delete path=\"*.txt\"/>\n</script>\n", {"'*'"}},
+        {"foreign registry root", marker + "  <regdelete key=\"HKCR\\.corv\"/>\n</script>\n", {"HKLM\\ or HKCU\\"}},
+        {"top-level key", marker + "  <regdelete key=\"HKLM\\SOFTWARE\"/>\n</script>\n", {"top-level key"}},
+        {"system folder", marker + "  <delete path=\"{windows}\"/>\n</script>\n", {"does not delete"}},
+        {"element inside a step", marker + "  <copy from=\"a\" to=\"b\"><mkdir path=\"c\"/></copy>\n</script>\n",
+         {"<mkdir> at line 3", "inside <copy>"}},
+        {"text in the script", marker + "  copy everything\n</script>\n", {"'copy everything'"}},
+        {"wrong root", "<install product=\"X\">\n  <mkdir path=\"marker\"/>\n</install>\n",
+         {"<install> at line 1", "root element must be <script>"}, "Setup"},
+        {"no product", "<script>\n  <mkdir path=\"marker\"/>\n</script>\n", {"'product'"}, "Setup"},
+        {"install folder not known", marker + "  <mkdir path=\"{installdir}\\x\"/>\n</script>\n",
+         {"install folder is not known", "SetupPath"}},
+    };
+    for (const Case& c : cases) {
+        std::string script = Script("bad.xml", c.body);
+        RunResult r = host.Run(script);
+        ASSERT_EQ(1, r.notices) << c.what;
+        EXPECT_NE(0u, r.wParam) << c.what;
+        ASSERT_EQ(1u, r.boxes.size()) << c.what;
+        const MessageBoxSeen& box = r.boxes[0];
+        EXPECT_NE(std::string::npos, box.text.find("Script: " + script)) << c.what << "\n" << box.text;
+        EXPECT_NE(std::string::npos, box.text.find("No step of the script was carried out")) << c.what;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(std::string::npos, box.text.find(m)) << c.what << ": no '" << m << "' in\n" << box.text;
+        EXPECT_FALSE(Exists(scratch / "marker")) << c.what;
+        EXPECT_EQ(c.caption, box.caption) << c.what;
+    }
+}
+
+TEST_F(WorklaneRun, MissingScriptIsReported)
+{
+    std::string script = scratch / "not-there.xml";
+    RunResult r = host.Run(script);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_NE(0u, r.wParam);
+    ASSERT_EQ(1u, r.boxes.size());
+    EXPECT_EQ("Setup", r.boxes[0].caption);
+    EXPECT_NE(std::string::npos, r.boxes[0].text.find(script)) << r.boxes[0].text;
+    EXPECT_NE(std::string::npos, r.boxes[0].text.find(SystemText(ERROR_FILE_NOT_FOUND))) << r.boxes[0].text;
+}
+
+// A step that fails stops the run there: the steps before it stay done,
+// the ones after it never run, and the box names the step and the reason.
+TEST_F(WorklaneRun, FailingStepStopsTheRun)
+{
+    struct Case {
+        const char* what;
+        std::string failing;  // the third line of the script
+        DWORD reason;
+        std::vector<std::string> mentions;
+    };
+    std::string locked = scratch / "locked.txt";
+    const Case cases[] = {
+        {"copy onto a read-only file", "<copy from=\"new.txt\" to=\"locked.txt\"/>", ERROR_ACCESS_DENIED,
+         {"From: " + (scratch / "new.txt"), "To: " + locked, "read-only"}},
+        {"copy of a missing file", "<copy from=\"absent.txt\" to=\"copied.txt\"/>", ERROR_FILE_NOT_FOUND,
+         {"From: " + (scratch / "absent.txt")}},
+        {"folder where a file is", "<mkdir path=\"locked.txt\\sub\"/>", 0, {"a file of that name is in the way"}},
+    };
+    for (const Case& c : cases) {
+        RemoveTree(scratch / "before");
+        WriteText(scratch / "new.txt", "new");
+        SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteText(locked, "old");
+        SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+        std::string script = Script("fails.xml",
+            "<script product=\"Failing\">\n"
+            "  <mkdir path=\"before\"/>\n"
+            "  " + c.failing + "\n"
+            "  <mkdir path=\"after\"/>\n"
+            "</script>\n");
+        RunResult r = host.Run(script);
+        ASSERT_EQ(1, r.notices) << c.what;
+        EXPECT_NE(0u, r.wParam) << c.what;
+        ASSERT_EQ(1u, r.boxes.size()) << c.what;
+        const MessageBoxSeen& box = r.boxes[0];
+        EXPECT_EQ("Failing Setup", box.caption);
+        EXPECT_NE(std::string::npos, box.text.find("at line 3")) << box.text;
+        EXPECT_NE(std::string::npos, box.text.find("steps before this one were carried out")) << box.text;
+        if (c.reason)
+            EXPECT_NE(std::string::npos, box.text.find(SystemText(c.reason))) << c.what << "\n" << box.text;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(std::string::npos, box.text.find(m)) << c.what << ": no '" << m << "' in\n" << box.text;
+        EXPECT_TRUE(IsFolder(scratch / "before")) << c.what;
+        EXPECT_FALSE(Exists(scratch / "after")) << c.what;
+        EXPECT_EQ("old", ReadText(locked)) << c.what;
+    }
+    SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+}  // namespace enginetest
