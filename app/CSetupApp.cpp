@@ -5,6 +5,11 @@ CSetupApp theApp;
 
 BOOL CSetupApp::InitInstance()
 {
+    // The program usually sits in a downloads folder among other files: no
+    // library is ever loaded from there by name. Libraries come from the
+    // system folder; the task engine is loaded by its full path.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
     Enable3dControlsStatic();
     SetDialogBkColor(RGB(241, 227, 195), RGB(0, 0, 0));
 

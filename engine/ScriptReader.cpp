@@ -79,21 +79,33 @@ bool Narrow(const WCHAR* text, std::string& out)
     return true;
 }
 
-std::string Printable(const WCHAR* text)
+bool IsXmlSpace(WCHAR c)
 {
-    std::string s;
-    if (!Narrow(text, s))
-        s = "?";
-    return s;
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
 
 bool IsXmlSpace(const WCHAR* text)
 {
     for (; *text; ++text) {
-        if (*text != L' ' && *text != L'\t' && *text != L'\r' && *text != L'\n')
+        if (!IsXmlSpace(*text))
             return false;
     }
     return true;
+}
+
+// Text for a message: white space around it dropped, "?" when the code
+// page cannot show it.
+std::string Printable(const WCHAR* text)
+{
+    while (IsXmlSpace(*text))
+        ++text;
+    std::wstring trimmed(text);
+    while (!trimmed.empty() && IsXmlSpace(trimmed.back()))
+        trimmed.pop_back();
+    std::string s;
+    if (!Narrow(trimmed.c_str(), s))
+        s = "?";
+    return s;
 }
 
 constexpr size_t kMaxAttributes = 3;

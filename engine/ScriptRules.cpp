@@ -67,13 +67,16 @@ bool IsShareRoot(const std::string& path)
 // forward slashes; then without a trailing backslash unless it is a root.
 bool FullPath(const std::string& text, std::string& out, std::string& problem)
 {
+    // Windows answers a result too long for the buffer with its size,
+    // Wine with ERROR_FILENAME_EXCED_RANGE; both mean the same here.
     char buf[MAX_PATH];
     DWORD n = GetFullPathNameA(text.c_str(), MAX_PATH, buf, nullptr);
-    if (n == 0) {
-        problem = SystemReason(GetLastError());
+    DWORD code = n == 0 ? GetLastError() : ERROR_SUCCESS;
+    if (n == 0 && code != ERROR_FILENAME_EXCED_RANGE) {
+        problem = SystemReason(code);
         return false;
     }
-    if (n >= MAX_PATH) {
+    if (n == 0 || n >= MAX_PATH) {
         problem = "the path is longer than " + std::to_string(MAX_PATH - 1) + " characters";
         return false;
     }

@@ -37,10 +37,11 @@ TEST(WorklaneRules, ExpandPlaces)
     for (const Case& c : cases) {
         std::string out, problem;
         EXPECT_EQ(c.ok, ExpandPlaces(c.text, SamplePlaces(), out, problem)) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.out, out) << c.text;
-        else
+        } else {
             EXPECT_FALSE(problem.empty()) << c.text;
+        }
     }
 }
 
@@ -95,18 +96,19 @@ TEST(WorklaneRules, ResolvePath)
         std::string out, problem;
         bool ok = ResolvePath(c.text, "C:\\dist", SamplePlaces(), out, problem);
         EXPECT_EQ(c.out != nullptr, ok) << c.text << " -> " << out << problem;
-        if (c.out)
+        if (c.out) {
             EXPECT_EQ(c.out, out) << c.text;
-        else
+        } else {
             EXPECT_FALSE(problem.empty()) << c.text;
+        }
     }
 }
 
 TEST(WorklaneRules, PathLongerThanMaxPathIsRefused)
 {
     std::string out, problem;
-    std::string name(MAX_PATH, 'n');
-    EXPECT_FALSE(ResolvePath(name, "C:\\dist", SamplePlaces(), out, problem));
+    EXPECT_FALSE(ResolvePath(std::string(120, 'n') + "\\" + std::string(140, 'n'), "C:\\dist", SamplePlaces(), out,
+                             problem));
     EXPECT_NE(std::string::npos, problem.find("longer than 259")) << problem;
     EXPECT_TRUE(ResolvePath(std::string(MAX_PATH - 10, 'n'), "C:\\dist", SamplePlaces(), out, problem)) << problem;
     EXPECT_TRUE(ResolvePath(std::string(MAX_PATH - 9, 'n'), "C:\\dist", SamplePlaces(), out, problem)) << problem;
@@ -174,8 +176,9 @@ TEST(WorklaneRules, AbsoluteFolderFromTheRegistry)
     for (const Case& c : cases) {
         std::string out, problem;
         EXPECT_EQ(c.out != nullptr, AbsoluteFolder(c.text, out, problem)) << c.text;
-        if (c.out)
+        if (c.out) {
             EXPECT_EQ(c.out, out);
+        }
     }
 }
 

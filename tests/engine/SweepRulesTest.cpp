@@ -25,8 +25,9 @@ TEST(SweepkitRules, PathFromCommandLine)
     for (const Case& c : cases) {
         char out[MAX_PATH] = "stale";
         EXPECT_EQ(c.path != nullptr, PathFromCommandLine(c.text, out, sizeof out)) << (c.text ? c.text : "(null)");
-        if (c.path)
+        if (c.path) {
             EXPECT_STREQ(c.path, out);
+        }
     }
 }
 
@@ -62,8 +63,9 @@ TEST(SweepkitRules, FolderOf)
     for (const Case& c : cases) {
         char out[MAX_PATH];
         EXPECT_EQ(c.folder != nullptr, FolderOf(c.path, out, sizeof out)) << c.path;
-        if (c.folder)
+        if (c.folder) {
             EXPECT_STREQ(c.folder, out);
+        }
     }
 }
 

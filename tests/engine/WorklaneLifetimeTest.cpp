@@ -70,10 +70,12 @@ private:
     LONG m_notices = 0;
 };
 
-struct FakeOwner {
-    virtual ~FakeOwner() = default;
-    HWND hwnd;
-};
+OwnerObject OwnerOf(HWND hwnd)
+{
+    OwnerObject owner;
+    owner.hwnd = hwnd;
+    return owner;
+}
 
 // An owner object whose slot holds no window of the calling thread starts
 // no run: ExecTask says 0, no notice comes, the script's first step never
@@ -90,10 +92,10 @@ TEST(WorklaneOwner, OwnerWithoutWindowStartsNothing)
     ASSERT_NE(nullptr, foreign.Window());
     HWND destroyed = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     DestroyWindow(destroyed);
-    FakeOwner nullSlot{nullptr};
-    FakeOwner bogusSlot{reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7ff0))};
-    FakeOwner destroyedSlot{destroyed};
-    FakeOwner foreignSlot{foreign.Window()};
+    OwnerObject nullSlot = OwnerOf(nullptr);
+    OwnerObject bogusSlot = OwnerOf(reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7ff0)));
+    OwnerObject destroyedSlot = OwnerOf(destroyed);
+    OwnerObject foreignSlot = OwnerOf(foreign.Window());
     struct Case { const char* what; void* owner; };
     const Case cases[] = {
         {"null owner", nullptr},

@@ -246,8 +246,9 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         EXPECT_EQ("Failing Setup", box.caption);
         EXPECT_NE(std::string::npos, box.text.find("at line 3")) << box.text;
         EXPECT_NE(std::string::npos, box.text.find("steps before this one were carried out")) << box.text;
-        if (c.reason)
+        if (c.reason) {
             EXPECT_NE(std::string::npos, box.text.find(SystemText(c.reason))) << c.what << "\n" << box.text;
+        }
         for (const std::string& m : c.mentions)
             EXPECT_NE(std::string::npos, box.text.find(m)) << c.what << ": no '" << m << "' in\n" << box.text;
         EXPECT_TRUE(IsFolder(scratch / "before")) << c.what;

@@ -134,6 +134,16 @@ bool WaitConsoleGone(const std::string& title, DWORD timeoutMs)
     return harness::WaitFor([&] { return ConsoleWindow(title) == nullptr; }, timeoutMs);
 }
 
+bool HasConsole(DWORD pid)
+{
+    // A process can be attached to one console only: leave this test's own.
+    FreeConsole();
+    if (!AttachConsole(pid))
+        return false;
+    FreeConsole();
+    return true;
+}
+
 std::vector<std::string> ConsoleRows(DWORD pid)
 {
     std::vector<std::string> rows;

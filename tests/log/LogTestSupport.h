@@ -43,6 +43,8 @@ std::string ConsoleTitle(const std::string& logPath);
 HWND ConsoleWindow(const std::string& title);
 bool WaitConsoleShown(const std::string& title, DWORD timeoutMs = 10000);
 bool WaitConsoleGone(const std::string& title, DWORD timeoutMs = 10000);
+// Process pid has a console (one it could write a mirror to).
+bool HasConsole(DWORD pid);
 // The rows of the console process pid writes to, up to its cursor, with
 // trailing blanks removed. Empty when that process has no console.
 std::vector<std::string> ConsoleRows(DWORD pid);

@@ -19,8 +19,6 @@ using logtest::Sync;
 using logtest::TicksWithin;
 
 constexpr DWORD kExitMs = 20000;
-// How long a console that should not open is given to show up anyway.
-constexpr DWORD kNoConsoleMs = 1000;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -191,8 +189,7 @@ TEST_F(ProcessLog, MarkerTogglesTheConsoleOnTheNextLine)
                                  + " line five" + Hold(sync, "5", "go5")));
 
     ASSERT_TRUE(sync.Reached("1"));
-    EXPECT_FALSE(logtest::WaitConsoleShown(title, kNoConsoleMs));
-    EXPECT_TRUE(ConsoleRows(writer.Pid()).empty());
+    EXPECT_FALSE(logtest::HasConsole(writer.Pid()));
 
     harness::WriteFile(marker, "");
     sync.Release("go1");
@@ -209,7 +206,7 @@ TEST_F(ProcessLog, MarkerTogglesTheConsoleOnTheNextLine)
     sync.Release("go3");
     ASSERT_TRUE(sync.Reached("4"));
     EXPECT_TRUE(logtest::WaitConsoleGone(title));
-    EXPECT_TRUE(ConsoleRows(writer.Pid()).empty());
+    EXPECT_FALSE(logtest::HasConsole(writer.Pid()));
 
     // A folder is a marker as well as a file.
     CreateDirectoryA(marker.c_str(), nullptr);
@@ -237,7 +234,7 @@ TEST_F(ProcessLog, MarkerAtStartOpensTheConsoleWithTheFirstLine)
     ASSERT_TRUE(writer.Start(dir + "Run.exe", Hold(sync, "started", "go").substr(1) + " line one" + Hold(sync, "wrote", "end")));
 
     ASSERT_TRUE(sync.Reached("started"));
-    EXPECT_FALSE(logtest::WaitConsoleShown(title, kNoConsoleMs));
+    EXPECT_FALSE(logtest::HasConsole(writer.Pid()));
     sync.Release("go");
     ASSERT_TRUE(sync.Reached("wrote"));
     EXPECT_TRUE(logtest::WaitConsoleShown(title)) << title;
@@ -260,8 +257,7 @@ TEST_F(ProcessLog, ProgramWithTwoDotsNamesLogAndMarker)
 
     ASSERT_TRUE(sync.Reached("1"));
     EXPECT_EQ((Messages{"one"}), LogMessages(log));
-    EXPECT_FALSE(logtest::WaitConsoleShown(title, kNoConsoleMs));
-    EXPECT_TRUE(ConsoleRows(writer.Pid()).empty());
+    EXPECT_FALSE(logtest::HasConsole(writer.Pid()));
 
     harness::WriteFile(dir + "Run.setup_SC", "");
     sync.Release("go1");

@@ -70,7 +70,8 @@ Ink Shifted(const Ink& ink, int dx, int dy)
 }
 
 // The caption is centred: as far from the left edge as from the right, and
-// from the top as from the bottom, within a pixel.
+// from the top as from the bottom, within two pixels (the glyphs' ink is
+// not quite the measured text box).
 void ExpectCentred(const Ink& ink, int w, int h, const char* what)
 {
     ASSERT_FALSE(ink.empty()) << what;
@@ -81,9 +82,14 @@ void ExpectCentred(const Ink& ink, int w, int h, const char* what)
         t = std::min(t, p.second);
         b = std::max(b, p.second + 1);
     }
-    EXPECT_LE(std::abs(l - (w - r)), 1) << what << ": ink from " << l << " to " << r << " of " << w;
+    EXPECT_LE(std::abs(l - (w - r)), 2) << what << ": ink from " << l << " to " << r << " of " << w;
     EXPECT_LE(std::abs(t - (h - b)), 2) << what << ": ink from " << t << " to " << b << " of " << h;
 }
+
+struct Font {
+    HFONT h = CreateCaptionFont();
+    ~Font() { DeleteObject(h); }
+};
 
 // Waits until the face buttons look as in state; the last difference
 // otherwise.
@@ -102,7 +108,8 @@ Diff WaitLook(SkinScene& scene, const FaceState& state, DWORD timeoutMs = 2000)
 // (left button held on it) and disabled, with the edge's corner pixels.
 TEST(SkinButton, CaptionButtonStates)
 {
-    CaptionScene scene(CaptionButtons());
+    Font font;
+    CaptionScene scene(CaptionButtons(font.h));
     ASSERT_TRUE(scene.Shown());
     const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
     const COLORREF text = GetSysColor(COLOR_BTNTEXT);
@@ -234,7 +241,8 @@ TEST(SkinButton, HotTrackingWithCapture)
 // next move without the button makes it hot.
 TEST(SkinButton, NotHotWhenEnteredWithTheButtonHeld)
 {
-    CaptionScene scene(CaptionButtons());
+    Font font;
+    CaptionScene scene(CaptionButtons(font.h));
     ASSERT_TRUE(scene.Shown());
     const DWORD tid = scene.ThreadId();
     POINT surface = ScreenPoint(scene.Window(), 150, 70);
@@ -325,20 +333,25 @@ TEST(SkinButton, SystemColourChangeRecapturesTheParent)
         POINT p = scene.ButtonCentre(i);
         return harness::ScreenPixel(p.x, p.y);
     };
-    auto redrawAll = [&] {
-        RedrawWindow(scene.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        harness::PumpFor(300);
+    // The parent paints first, over its buttons (it does not clip its
+    // children); then the see-through button draws again.
+    auto redrawParentThenButton = [&] {
+        RedrawWindow(scene.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
+        harness::PumpFor(200);
+        const COLORREF under = centreColour(0);
+        RedrawWindow(scene.Button(0), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        harness::PumpFor(200);
+        return under;
     };
     EXPECT_EQ(first, centreColour(0));
     EXPECT_EQ(fill, centreColour(1));
 
     scene.Dialog().m_clrBack = second;
-    redrawAll();
-    EXPECT_EQ(second, harness::ScreenPixel(ScreenPoint(scene.Window(), 5, 5).x, ScreenPoint(scene.Window(), 5, 5).y));
+    EXPECT_EQ(second, redrawParentThenButton()) << "the parent painted under the button";
     EXPECT_EQ(first, centreColour(0)) << "the cache is kept";
 
     SendMessageA(scene.Window(), WM_SYSCOLORCHANGE, 0, 0);
-    redrawAll();
+    EXPECT_EQ(second, redrawParentThenButton());
     EXPECT_EQ(second, centreColour(0)) << "captured anew";
     EXPECT_EQ(fill, centreColour(1)) << "the fill colour set stays";
 }

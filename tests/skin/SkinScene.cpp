@@ -110,7 +110,13 @@ Picture SkinScene::Expected(const FaceState& state) const
     return out;
 }
 
-DialogSetup CaptionButtons()
+HFONT CreateCaptionFont()
+{
+    return CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, "Tahoma");
+}
+
+DialogSetup CaptionButtons(HFONT hFont)
 {
     DialogSetup s;
     s.nTemplate = IDD_TEST_CAPTIONS;
@@ -124,6 +130,7 @@ DialogSetup CaptionButtons()
         b.fillHot = kFillHot;
         b.fillRest = kFillRest;
         b.textHot = kTextHot;
+        b.font = hFont;
     }
     return s;
 }

@@ -91,6 +91,9 @@ private:
 };
 
 using CaptionScene = Scene<PlainTestDlg>;
-DialogSetup CaptionButtons();
+// The caption buttons draw in a font without antialiasing, so that the
+// caption's pixels are exactly of its colours.
+DialogSetup CaptionButtons(HFONT hFont);
+HFONT CreateCaptionFont();
 
 }  // namespace skintest

@@ -24,6 +24,7 @@ struct ButtonSetup {
     COLORREF fillHot = CLR_INVALID;
     COLORREF fillRest = CLR_INVALID;
     COLORREF textHot = CLR_INVALID;
+    HFONT font = nullptr;            // null: the dialog's font
 };
 
 struct DialogSetup {
@@ -131,6 +132,8 @@ private:
         b.ShowEdge(s.edge);
         if (s.pointer)
             b.SetPointer(s.pointer);
+        if (s.font)
+            b.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(s.font), FALSE);
         b.MoveWindow(s.rect.left, s.rect.top, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top, TRUE);
     }
 

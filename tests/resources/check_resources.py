@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""Reads the resources of the built KyInstall.exe back with pefile, a reader
+independent of the program's own resource code, and checks the catalogue:
+bitmaps, icon, cursor, dialogs, version block and manifest.
+
+usage: check_resources.py KyInstall.exe
+"""
+import struct
+import sys
+
+import pefile
+
+RT_CURSOR, RT_BITMAP, RT_ICON, RT_DIALOG = 1, 2, 3, 5
+RT_GROUP_CURSOR, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 12, 14, 16, 24
+ZH_CN, EN_US = 2052, 1033
+
+# id: (width, height)
+BITMAPS = {
+    135: (83, 33), 136: (83, 33), 137: (80, 33), 138: (78, 33), 139: (80, 32), 140: (80, 32),
+    151: (84, 24), 150: (84, 24), 154: (53, 22), 155: (53, 22), 156: (53, 22), 157: (53, 22),
+    160: (54, 24), 161: (54, 24), 162: (55, 23), 163: (55, 23), 158: (492, 60), 164: (335, 150),
+}
+FACES = [135, 136, 137, 138, 139, 140, 150, 151, 154, 155, 156, 157, 160, 161, 162, 163]
+BUTTON_GREYS = {(192, 192, 192), (212, 208, 200), (236, 233, 216)}
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def resources(pe):
+    """{(type, id, lang): bytes}"""
+    out = {}
+    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for r in t.directory.entries:
+            for lang in r.directory.entries:
+                d = lang.data.struct
+                out[(t.id, r.id, lang.id)] = pe.get_data(d.OffsetToData, d.Size)
+    return out
+
+
+def pixels(dib):
+    """Header fields and the RGB pixels of a 24-bit DIB, top-down."""
+    (size, w, h, planes, bits, comp) = struct.unpack_from("<IiiHHI", dib, 0)
+    stride = (w * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(h)):
+        off = size + stride * y
+        rows.append([(dib[off + 3 * x + 2], dib[off + 3 * x + 1], dib[off + 3 * x]) for x in range(w)])
+    return w, h, bits, comp, rows
+
+
+def main(path):
+    pe = pefile.PE(path)
+    res = resources(pe)
+
+    for bid, (w, h) in BITMAPS.items():
+        dib = res.get((RT_BITMAP, bid, ZH_CN))
+        check(dib is not None, f"bitmap {bid} under language {ZH_CN}")
+        if dib is None:
+            continue
+        bw, bh, bits, comp, rows = pixels(dib)
+        check((bw, bh) == (w, h), f"bitmap {bid} is {bw}x{bh}, not {w}x{h}")
+        check(bh > 0, f"bitmap {bid} is stored bottom-up")
+        check(bits == 24 and comp == 0, f"bitmap {bid} is uncompressed 24 bits ({bits}, {comp})")
+        if bid in FACES:
+            colours = {p for row in rows for p in row}
+            check((255, 0, 0) not in colours, f"face {bid} holds pure red")
+            if 160 <= bid <= 163:
+                check(not (colours & BUTTON_GREYS), f"face {bid} holds a button-face grey")
+
+    group = res.get((RT_GROUP_ICON, 128, ZH_CN))
+    check(group is not None, "icon group 128")
+    if group:
+        _, _, count = struct.unpack_from("<HHH", group, 0)
+        entries = [struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i) for i in range(count)]
+        sizes = sorted((e[0], e[1], e[2], e[5]) for e in entries)
+        check(sizes == [(16, 16, 16, 4), (32, 32, 16, 4)], f"icon 128 images {sizes}")
+
+    cursor = res.get((RT_GROUP_CURSOR, 141, ZH_CN))
+    check(cursor is not None, "cursor group 141")
+    if cursor:
+        _, _, count = struct.unpack_from("<HHH", cursor, 0)
+        check(count == 1, "cursor 141 holds one image")
+        w, h2, planes, bits, _, cid = struct.unpack_from("<HHHHIH", cursor, 6)
+        check((w, h2 // 2, bits) == (32, 32, 1), f"cursor 141 is 32x32 monochrome ({w}, {h2}, {bits})")
+        image = next((v for (t, i, _), v in res.items() if t == RT_CURSOR and i == cid), None)
+        check(image is not None and struct.unpack_from("<HH", image, 0) == (5, 0), "cursor hot spot (5, 0)")
+
+    for did in (102, 129, 134, 159):
+        check(any(t == RT_DIALOG and i == did for (t, i, _) in res), f"dialog {did}")
+    check((RT_DIALOG, 102, EN_US) in res, "dialog 102 in English (US)")
+
+    # The version block, through pefile's own parser.
+    check((RT_VERSION, 1, EN_US) in res, "version block 1 in English (US)")
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00010000, 0x00000001), "FILEVERSION 1.0.0.1")
+    check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00010000, 0x00000001), "PRODUCTVERSION 1.0.0.1")
+    check(fixed.FileFlagsMask == 0x3F and fixed.FileFlags == 0, "FILEFLAGSMASK 0x3F, FILEFLAGS 0")
+    check(fixed.FileOS == 4 and fixed.FileType == 1 and fixed.FileSubtype == 0, "FILEOS, FILETYPE, FILESUBTYPE")
+    strings = {}
+    translations = []
+    for info in pe.FileInfo[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                check(table.LangID == b"040904b0", f"string block {table.LangID}")
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+        if info.Key == b"VarFileInfo":
+            translations = [v for var in info.Var for v in var.entry.values()]
+    expected = {
+        "Comments": "", "CompanyName": "", "FileDescription": "KyInstall MFC Application",
+        "FileVersion": "1, 0, 0, 1", "InternalName": "KyInstall", "LegalTrademarks": "",
+        "OriginalFilename": "KyInstall.EXE", "PrivateBuild": "", "ProductName": "KyInstall Application",
+        "ProductVersion": "1, 0, 0, 1", "SpecialBuild": "",
+    }
+    for key, value in expected.items():
+        check(strings.get(key) == value, f"version string {key} = {strings.get(key)!r}, not {value!r}")
+    check(any(t.startswith("0x0409 0x04b0") for t in translations), f"Translation {translations}")
+
+    manifest = res.get((RT_MANIFEST, 1, EN_US), b"").decode("utf-8", "replace")
+    check('level="requireAdministrator"' in manifest, "manifest asks for administrator")
+    check("supportedOS" in manifest, "manifest names the supported Windows versions")
+    check("Microsoft.Windows.Common-Controls" not in manifest, "manifest keeps the classic controls")
+
+    for f in failures:
+        print("FAIL:", f)
+    print(f"{len(BITMAPS)} bitmaps, icon, cursor, dialogs, version block and manifest checked: "
+          f"{'all as expected' if not failures else str(len(failures)) + ' problems'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
