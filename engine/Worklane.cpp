@@ -78,7 +78,6 @@ bool RunScript(const Launch& launch)
         postMessage, reinterpret_cast<DWORD_PTR>(self), exitThread, reinterpret_cast<DWORD_PTR>(owner),
         WM_TASK_DONE, result, 0, 0, result,
     };
-    if (result < 100) { PostMessageA(owner, WM_TASK_DONE, result, 0); FreeLibrary(self); ExitThread(result); }
     asm volatile(
         "movl %0, %%esp\n\t"
         "jmp *%1"

@@ -32,11 +32,6 @@ BOOL CALLBACK FindOwned(HWND hwnd, LPARAM lParam)
 
 }  // namespace
 
-std::string TestBinFolder()
-{
-    return std::string(KY_TESTBIN_DIR) + "\\engine\\bin";
-}
-
 std::string ClassOf(HWND hwnd)
 {
     char name[64] = "";

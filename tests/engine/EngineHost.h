@@ -12,9 +12,6 @@
 
 namespace enginetest {
 
-// The folder the freshly built libraries and helper programs are copied to.
-std::string TestBinFolder();
-
 struct OwnerObject {
     virtual ~OwnerObject() = default;
     HWND hwnd = nullptr;

@@ -15,6 +15,11 @@ std::string WithoutTrailingBackslash(std::string s)
 
 }  // namespace
 
+std::string TestBinFolder()
+{
+    return std::string(KY_TESTBIN_DIR) + "\\engine\\bin";
+}
+
 std::string TempFolder()
 {
     char buf[MAX_PATH];
@@ -104,6 +109,30 @@ std::vector<std::string> FolderNames(const std::string& folder)
     FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+namespace {
+
+void ListInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+{
+    for (const std::string& name : FolderNames(folder)) {
+        std::string path = folder + "\\" + name;
+        if (IsFolder(path)) {
+            out.push_back(prefix + name + "\\");
+            ListInto(path, prefix + name + "\\", out);
+        } else {
+            out.push_back(prefix + name + " " + std::to_string(ReadText(path).size()));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> out;
+    ListInto(folder, "", out);
+    return out;
 }
 
 void RemoveTree(const std::string& path)

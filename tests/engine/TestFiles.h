@@ -23,6 +23,10 @@ private:
     std::string m_path;
 };
 
+// Where the build gathers the freshly built libraries and the stand-in
+// program for these tests.
+std::string TestBinFolder();
+
 std::string TempFolder();  // without its trailing backslash
 std::string ProgramFilesFolder();
 
@@ -34,6 +38,8 @@ void MakeFolders(const std::string& path);
 void RemoveTree(const std::string& path);  // files, folders, read-only or not
 void CopyTree(const std::string& from, const std::string& to);
 std::vector<std::string> FolderNames(const std::string& folder);  // names in it, sorted, no dots
+// Every file and folder below folder, as "relative\path size" lines.
+std::vector<std::string> Listing(const std::string& folder);
 
 bool KeyExists(HKEY root, const std::string& subkey);
 std::string ReadValue(HKEY root, const std::string& subkey, const char* name);  // "<missing>" when absent

@@ -22,19 +22,21 @@ long SequenceOf(const std::string& message, char writer)
 TEST(ProcessLogUnderLoad, TwoWritersLoseAndMixNothing)
 {
     ASSERT_FALSE(logtest::LogMutexHeld()) << "another process holds the log mutex";
-    std::string dir = logtest::StageWriter("load", "Run.exe", true);
+    std::string dir = logtest::StageWriter("log-load", "Run.exe", true);
     std::string log = dir + "Log\\Run.log";
-    logtest::Sync sync("load");
-    std::string go = " wait \"" + sync.Path("go") + "\"";
-    std::string count = std::to_string(kLinesEach);
+    logtest::Sync sync("log-load");
+    auto steps = [&](const char* writer) {
+        return std::string("line ready-") + writer + " signal \"" + sync.Path(writer) + "\" wait \""
+            + sync.Path("go") + "\" lines " + std::to_string(kLinesEach) + " " + writer;
+    };
 
     // Each writes a first line before the race, so that the first of them
     // has rotated and emptied the log before the other opens it.
     harness::Process a, b;
-    ASSERT_TRUE(a.Start(dir + "Run.exe", "line ready-A signal \"" + sync.Path("a") + "\"" + go + " lines " + count + " A"));
-    ASSERT_TRUE(sync.Reached("a"));
-    ASSERT_TRUE(b.Start(dir + "Run.exe", "line ready-B signal \"" + sync.Path("b") + "\"" + go + " lines " + count + " B"));
-    ASSERT_TRUE(sync.Reached("b"));
+    ASSERT_TRUE(a.Start(dir + "Run.exe", steps("A")));
+    ASSERT_TRUE(sync.Reached("A"));
+    ASSERT_TRUE(b.Start(dir + "Run.exe", steps("B")));
+    ASSERT_TRUE(sync.Reached("B"));
     sync.Release("go");
     ASSERT_TRUE(a.WaitExit(180000));
     ASSERT_TRUE(b.WaitExit(180000));

@@ -155,7 +155,8 @@ std::vector<std::string> ConsoleRows(DWORD pid)
                              OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info)) {
-        SHORT last = info.dwCursorPosition.X ? info.dwCursorPosition.Y : static_cast<SHORT>(info.dwCursorPosition.Y - 1);
+        COORD cursor = info.dwCursorPosition;
+        SHORT last = cursor.X ? cursor.Y : static_cast<SHORT>(cursor.Y - 1);
         std::vector<char> buf(static_cast<size_t>(info.dwSize.X));
         for (SHORT y = 0; y <= last; ++y) {
             DWORD got = 0;

@@ -69,9 +69,10 @@ TEST_F(ProcessLog, FirstProcessRotatesAndEmpties)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(n++));
-        std::string dir = logtest::StageWriter("rotate", "Run.exe", true);
+        std::string dir = logtest::StageWriter("log-rotate", "Run.exe", true);
         std::string log = dir + "Log\\Run.log";
-        const std::pair<const char*, std::string> before[] = {{c.log, log}, {c.first, log + "~"}, {c.second, log + "~~"}};
+        const std::pair<const char*, std::string> before[] = {
+            {c.log, log}, {c.first, log + "~"}, {c.second, log + "~~"}};
         for (const auto& [text, path] : before)
             if (text)
                 harness::WriteFile(path, text);
@@ -102,11 +103,11 @@ TEST_F(ProcessLog, FirstProcessRotatesAndEmpties)
 // rotates nothing, and takes the file's first four bytes as its tick base.
 TEST_F(ProcessLog, SecondProcessAppendsWithTheFilesTickBase)
 {
-    std::string dir = logtest::StageWriter("second", "Run.exe", true);
+    std::string dir = logtest::StageWriter("log-second", "Run.exe", true);
     std::string log = dir + "Log\\Run.log";
     harness::WriteFile(log, "old log\r\n");
     harness::WriteFile(log + "~", "old first\r\n");
-    Sync sync("second");
+    Sync sync("log-second");
 
     Process first;
     ASSERT_TRUE(first.Start(dir + "Run.exe", "line first" + Hold(sync, "first-wrote", "first-go") + " line last"));
@@ -154,10 +155,10 @@ TEST_F(ProcessLog, SecondProcessAppendsWithTheFilesTickBase)
 // nothing to disk and creates nothing.
 TEST_F(ProcessLog, LaterProcessNeverCreatesItsLog)
 {
-    std::string dir = logtest::StageWriter("later", "Run.exe", true);
+    std::string dir = logtest::StageWriter("log-later", "Run.exe", true);
     CopyFileA((dir + "Run.exe").c_str(), (dir + "Other.exe").c_str(), FALSE);
     harness::WriteFile(dir + "Log\\Other.log~", "other first\r\n");
-    Sync sync("later");
+    Sync sync("log-later");
 
     Process first;
     ASSERT_TRUE(first.Start(dir + "Run.exe", "line first" + Hold(sync, "first-wrote", "first-go")));
@@ -179,9 +180,9 @@ TEST_F(ProcessLog, LaterProcessNeverCreatesItsLog)
 // the console. A second marker opens a fresh console that mirrors again.
 TEST_F(ProcessLog, MarkerTogglesTheConsoleOnTheNextLine)
 {
-    std::string dir = logtest::StageWriter("marker", "Run.exe", true);
+    std::string dir = logtest::StageWriter("log-marker", "Run.exe", true);
     std::string marker = dir + "Run_SC", title = ConsoleTitle(dir + "Log\\Run.log");
-    Sync sync("marker");
+    Sync sync("log-marker");
     Process writer;
     ASSERT_TRUE(writer.Start(dir + "Run.exe",
                              "line one" + Hold(sync, "1", "go1") + " line two" + Hold(sync, "2", "go2")
@@ -226,12 +227,13 @@ TEST_F(ProcessLog, MarkerTogglesTheConsoleOnTheNextLine)
 // line, not before.
 TEST_F(ProcessLog, MarkerAtStartOpensTheConsoleWithTheFirstLine)
 {
-    std::string dir = logtest::StageWriter("startmarker", "Run.exe", true);
+    std::string dir = logtest::StageWriter("log-startmarker", "Run.exe", true);
     harness::WriteFile(dir + "Run_SC", "");
     std::string title = ConsoleTitle(dir + "Log\\Run.log");
-    Sync sync("startmarker");
+    Sync sync("log-startmarker");
     Process writer;
-    ASSERT_TRUE(writer.Start(dir + "Run.exe", Hold(sync, "started", "go").substr(1) + " line one" + Hold(sync, "wrote", "end")));
+    ASSERT_TRUE(writer.Start(dir + "Run.exe",
+                             Hold(sync, "started", "go") + " line one" + Hold(sync, "wrote", "end")));
 
     ASSERT_TRUE(sync.Reached("started"));
     EXPECT_FALSE(logtest::HasConsole(writer.Pid()));
@@ -248,12 +250,13 @@ TEST_F(ProcessLog, MarkerAtStartOpensTheConsoleWithTheFirstLine)
 // (Log\Run.setup.log) and for the marker (Run.setup_SC, not Run_SC).
 TEST_F(ProcessLog, ProgramWithTwoDotsNamesLogAndMarker)
 {
-    std::string dir = logtest::StageWriter("setupname", "Run.setup.exe", true);
+    std::string dir = logtest::StageWriter("log-setupname", "Run.setup.exe", true);
     std::string log = dir + "Log\\Run.setup.log", title = ConsoleTitle(log);
     harness::WriteFile(dir + "Run_SC", "");
-    Sync sync("setupname");
+    Sync sync("log-setupname");
     Process writer;
-    ASSERT_TRUE(writer.Start(dir + "Run.setup.exe", "line one" + Hold(sync, "1", "go1") + " line two" + Hold(sync, "2", "go2")));
+    ASSERT_TRUE(writer.Start(dir + "Run.setup.exe",
+                             "line one" + Hold(sync, "1", "go1") + " line two" + Hold(sync, "2", "go2")));
 
     ASSERT_TRUE(sync.Reached("1"));
     EXPECT_EQ((Messages{"one"}), LogMessages(log));
@@ -274,7 +277,7 @@ TEST_F(ProcessLog, ProgramWithTwoDotsNamesLogAndMarker)
 // A message is cut after 1,023 characters; the line still ends in CR LF.
 TEST_F(ProcessLog, LongMessageIsCutAt1023)
 {
-    std::string dir = logtest::StageWriter("long", "Run.exe", true);
+    std::string dir = logtest::StageWriter("log-long", "Run.exe", true);
     const int lengths[] = {1022, 1023, 1024, 2000, 60000};
     std::string args;
     for (int n : lengths)
@@ -305,10 +308,10 @@ TEST_F(ProcessLog, LongMessageIsCutAt1023)
 // the marker still opens the console, titled with the log path all the same.
 TEST_F(ProcessLog, NoLogFolderLeavesNoFileBehind)
 {
-    std::string dir = logtest::StageWriter("nolog", "Run.exe", false);
+    std::string dir = logtest::StageWriter("log-nolog", "Run.exe", false);
     harness::WriteFile(dir + "Run_SC", "");
     std::string title = ConsoleTitle(dir + "Log\\Run.log");
-    Sync sync("nolog");
+    Sync sync("log-nolog");
     Process writer;
     ASSERT_TRUE(writer.Start(dir + "Run.exe", "line one line two" + Hold(sync, "wrote", "end")));
     ASSERT_TRUE(sync.Reached("wrote"));

@@ -113,7 +113,6 @@ TEST(SkinButton, CaptionButtonStates)
     ASSERT_TRUE(scene.Shown());
     const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
     const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-    harness::MouseMove(5, 5);
 
     ButtonLook rest(scene.Button(0));
     EXPECT_TRUE(rest.BorderIs(kFillRest)) << "no edge at rest";
@@ -165,7 +164,6 @@ TEST(SkinButton, FaceButtonsOnTheSkin)
 {
     SkinScene scene(SkinScene::FaceButtons());
     ASSERT_TRUE(scene.Shown());
-    harness::MouseMove(5, 5);
     Diff d = WaitLook(scene, FaceState{});
     EXPECT_EQ(0, d.count) << "rest:" << d.first;
 
@@ -201,7 +199,6 @@ TEST(SkinButton, HotTrackingWithCapture)
     SkinScene scene(SkinScene::FaceButtons());
     ASSERT_TRUE(scene.Shown());
     const DWORD tid = scene.ThreadId();
-    harness::MouseMove(5, 5);
     EXPECT_EQ(nullptr, CaptureOf(tid));
 
     FaceState firstHot;
@@ -272,7 +269,11 @@ TEST(SkinButton, NotHotWhileAnotherProgramIsActive)
     SkinScene scene(SkinScene::FaceButtons());
     ASSERT_TRUE(scene.Shown());
     const DWORD tid = scene.ThreadId();
-    harness::MouseMove(5, 5);
+    const LRESULT own = reinterpret_cast<LRESULT>(scene.Dialog().m_btn[0].m_hPointer);
+    POINT surface = ScreenPoint(scene.Window(), kSurfacePoint.x, kSurfacePoint.y);
+    harness::MouseMove(surface.x, surface.y);
+    harness::MouseMove(surface.x + 1, surface.y);
+    EXPECT_NE(own, SendMessageA(scene.Window(), kQueryCursor, 0, 0)) << "the class cursor over the surface";
 
     char exe[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, exe, MAX_PATH - 1);
@@ -292,10 +293,9 @@ TEST(SkinButton, NotHotWhileAnotherProgramIsActive)
     EXPECT_EQ(nullptr, CaptureOf(tid));
     Diff d = Compare(scene.Expected(FaceState{}), harness::Shot(scene.Window()));
     EXPECT_EQ(0, d.count) << d.first;
-    CURSORINFO ci = {};
-    ci.cbSize = sizeof(ci);
-    EXPECT_TRUE(GetCursorInfo(&ci));
-    EXPECT_EQ(scene.Dialog().m_btn[0].m_hPointer, ci.hCursor) << "the own cursor shows";
+    // The screen's cursor is the active program's; the dialog's thread
+    // has set its own.
+    EXPECT_EQ(own, SendMessageA(scene.Window(), kQueryCursor, 0, 0)) << "the own cursor is set";
     peer.Kill();
 }
 
@@ -328,31 +328,34 @@ TEST(SkinButton, SystemColourChangeRecapturesTheParent)
     setup.buttons[1].fillRest = fill;
     Scene<PlainTestDlg> scene(setup);
     ASSERT_TRUE(scene.Shown());
-    harness::MouseMove(5, 5);
     auto centreColour = [&](int i) {
         POINT p = scene.ButtonCentre(i);
         return harness::ScreenPixel(p.x, p.y);
     };
-    // The parent paints first, over its buttons (it does not clip its
-    // children); then the see-through button draws again.
-    auto redrawParentThenButton = [&] {
+    // The parent paints over its buttons (it does not clip its children)
+    // without making them draw again; then the see-through button draws.
+    auto paintParent = [&] {
         RedrawWindow(scene.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
         harness::PumpFor(200);
-        const COLORREF under = centreColour(0);
+        return centreColour(0);
+    };
+    auto paintButton = [&] {
         RedrawWindow(scene.Button(0), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         harness::PumpFor(200);
-        return under;
+        return centreColour(0);
     };
     EXPECT_EQ(first, centreColour(0));
     EXPECT_EQ(fill, centreColour(1));
 
     scene.Dialog().m_clrBack = second;
-    EXPECT_EQ(second, redrawParentThenButton()) << "the parent painted under the button";
-    EXPECT_EQ(first, centreColour(0)) << "the cache is kept";
+    EXPECT_EQ(second, paintParent());
+    EXPECT_EQ(first, paintButton()) << "the cache is kept";
 
+    // Wine's button repaints itself on the colour change: the parent's new
+    // pixels are on the screen under it before.
+    EXPECT_EQ(second, paintParent());
     SendMessageA(scene.Window(), WM_SYSCOLORCHANGE, 0, 0);
-    EXPECT_EQ(second, redrawParentThenButton());
-    EXPECT_EQ(second, centreColour(0)) << "captured anew";
+    EXPECT_EQ(second, paintButton()) << "captured anew";
     EXPECT_EQ(fill, centreColour(1)) << "the fill colour set stays";
 }
 

@@ -55,7 +55,6 @@ TEST(SkinDialog, RefusedSkinsLeaveAPlainDialog)
     Picture noWidth(1, 1, RGB(1, 2, 3));
     std::string zeroWidth = BmpFileBytes(noWidth);
     zeroWidth.replace(18, 4, std::string(4, '\0'));
-    CreateDirectoryA("C:\\kytest\\skin\\folder.bmp", nullptr);
 
     struct Case { const char* what; std::string path; bool pathKept; };
     const Case cases[] = {
@@ -65,7 +64,7 @@ TEST(SkinDialog, RefusedSkinsLeaveAPlainDialog)
         {"truncated in the header", WriteTestFile("cuthead.bmp", good.substr(0, 40)), true},
         {"empty file", WriteTestFile("empty.bmp", ""), true},
         {"zero width", WriteTestFile("zerowidth.bmp", zeroWidth), true},
-        {"a folder of that name", "C:\\kytest\\skin\\folder.bmp", true},
+        {"a folder of that name", MakeTestFolder("folder.bmp"), true},
     };
     for (const Case& c : cases) {
         SkinScene scene(SkinScene::FaceButtons(), c.path);

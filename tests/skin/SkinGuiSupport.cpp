@@ -150,12 +150,28 @@ Picture Grab(const RECT& r)
     return pic;
 }
 
-std::string WriteTestFile(const std::string& name, const std::string& bytes)
+namespace {
+
+std::string TestFolder()
 {
     CreateDirectoryA("C:\\kytest", nullptr);
     CreateDirectoryA("C:\\kytest\\skin", nullptr);
-    std::string path = "C:\\kytest\\skin\\" + name;
+    return "C:\\kytest\\skin\\";
+}
+
+}  // namespace
+
+std::string WriteTestFile(const std::string& name, const std::string& bytes)
+{
+    std::string path = TestFolder() + name;
     harness::WriteFile(path, bytes);
+    return path;
+}
+
+std::string MakeTestFolder(const std::string& name)
+{
+    std::string path = TestFolder() + name;
+    CreateDirectoryA(path.c_str(), nullptr);
     return path;
 }
 

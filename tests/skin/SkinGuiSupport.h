@@ -76,7 +76,9 @@ Diff Compare(const Picture& expected, const harness::Shot& shot);
 // The screen rectangle as a Picture.
 Picture Grab(const RECT& screenRect);
 
-// Writes a file; returns its path.
+// Writes a file, or makes a folder, in the tests' own folder; returns its
+// path.
 std::string WriteTestFile(const std::string& name, const std::string& bytes);
+std::string MakeTestFolder(const std::string& name);
 
 }  // namespace skintest

@@ -64,6 +64,15 @@ public:
     }
 
 private:
+    // The pointer goes out of the way before the dialog shows, so that no
+    // button starts hot.
+    static bool ParkPointer()
+    {
+        harness::MouseMove(5, 5);
+        return true;
+    }
+
+    bool m_bParked = ParkPointer();
     DialogProbe m_probe;
     Dlg m_dlg;
     UiThread m_thread;

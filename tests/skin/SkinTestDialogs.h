@@ -37,6 +37,9 @@ struct DialogSetup {
     ButtonSetup buttons[3];
 };
 
+// Sent to a test dialog: answers with its thread's cursor (GetCursor).
+constexpr UINT kQueryCursor = WM_APP + 7;
+
 template <class Base>
 class TestDialog : public Base {
 public:
@@ -93,6 +96,10 @@ protected:
 
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
+        if (msg == kQueryCursor) {
+            result = reinterpret_cast<LRESULT>(GetCursor());
+            return true;
+        }
         if (msg == WM_ERASEBKGND && m_clrBack.load() != CLR_INVALID) {
             RECT rc;
             GetClientRect(this->m_hWnd, &rc);

@@ -1,0 +1,248 @@
+// The sample product's whole life with the real engine, the real
+// self-removal library and Wine's own rundll32: install from the
+// distribution, repair, and uninstall from the installed copy.
+#include "tests/app/SetupRun.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using harness::FindMessage;
+
+namespace {
+
+bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& texts)
+{
+    int at = 0;
+    for (const std::string& t : texts) {
+        at = FindMessage(log, t, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+std::string ReadSetupPath()
+{
+    char buf[MAX_PATH] = {};
+    DWORD size = sizeof buf - 1;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, harness::kProductKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return "";
+    RegQueryValueExA(h, "SetupPath", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(h);
+    return buf;
+}
+
+std::string ReadVersion()
+{
+    char buf[64] = {};
+    DWORD size = sizeof buf - 1;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, harness::kProductKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return "";
+    RegQueryValueExA(h, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(h);
+    return buf;
+}
+
+// The product files the sample installs next to the installed front end.
+const char* const kProductFiles[] = {"readme.txt", "lessons.dat", "words.txt"};
+
+// Presses the Yes button of the program's next captionless dialog.
+HWND PressYes(SetupRun& run, DWORD timeoutMs = 20000)
+{
+    HWND dlg = run.WaitDialog(nullptr, timeoutMs);
+    if (dlg) {
+        harness::PumpFor(300);
+        harness::ClickCenter(GetDlgItem(dlg, IDOK));
+    }
+    return dlg;
+}
+
+class Life : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness::SetProductValues(nullptr, nullptr);
+        char pf[MAX_PATH] = {};
+        ExpandEnvironmentStringsA("%ProgramFiles%\\Corvalene", pf, MAX_PATH);
+        harness::RemoveTree(pf);
+    }
+    void TearDown() override
+    {
+        std::string installed = ReadSetupPath();
+        if (!installed.empty())
+            harness::RemoveTree(installed);
+        harness::SetProductValues(nullptr, nullptr);
+    }
+
+    // Install from a staged distribution, license accepted.
+    void Install(SetupRun& run)
+    {
+        ASSERT_TRUE(run.Start());
+        ASSERT_EQ("IC", run.Offered());
+        run.Press(IDC_SETUP_INSTALL);
+        HWND lic = run.WaitDialog("License Agreement");
+        ASSERT_NE(nullptr, lic);
+        harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
+        ASSERT_NE(nullptr, PressYes(run)) << "no success notice";
+        ASSERT_TRUE(run.WaitExit(20000));
+    }
+};
+
+TEST_F(Life, InstallRepairUninstall)
+{
+    SetupRun dist("life");
+    Install(dist);
+    auto log = dist.Log();
+    EXPECT_TRUE(InOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
+                              dist.Dir() + "UnInstall.xml"}));
+    EXPECT_EQ(dist.Dir() + "UnInstall.xml", log.back());
+
+    std::string installed = ReadSetupPath();
+    ASSERT_FALSE(installed.empty());
+    EXPECT_NE('\\', installed.back());
+    EXPECT_EQ("1.0.0", ReadVersion());
+    installed += "\\";
+    for (const char* f : {"KyInstall.exe", "Worklane.dll", "Sweepkit.dll", "setup.bmp", "image\\tipdia.bmp",
+                          "license.txt", "UnInstall.xml"})
+        EXPECT_TRUE(harness::FileExists(installed + f)) << f;
+    for (const char* f : kProductFiles)
+        EXPECT_TRUE(harness::FileExists(installed + f)) << f;
+
+    // Started again from the distribution: all three commands; a repair
+    // brings back a deleted product file.
+    {
+        SetupRun again("life", false);
+        ASSERT_TRUE(again.Start());
+        EXPECT_EQ("IRUC", again.Offered());
+        ASSERT_TRUE(DeleteFileA((installed + kProductFiles[0]).c_str()));
+        again.Press(IDC_SETUP_REPAIR);
+        ASSERT_NE(nullptr, PressYes(again)) << "no question";
+        ASSERT_NE(nullptr, PressYes(again)) << "no success notice";
+        ASSERT_TRUE(again.WaitExit(20000));
+        EXPECT_TRUE(harness::FileExists(installed + kProductFiles[0]));
+    }
+
+    // The installed copy offers only Uninstall; uninstalling removes the
+    // product and the key, then the program removes itself.
+    CreateDirectoryA((installed + "Log").c_str(), nullptr);
+    harness::Process copy;
+    ASSERT_TRUE(copy.Start(installed + "KyInstall.exe"));
+    HWND main = copy.WaitWindow("Corvalene Setup", 15000);
+    ASSERT_NE(nullptr, main);
+    harness::PumpFor(300);
+    harness::CloseShellFolderWindows();
+    EXPECT_FALSE(harness::IsShown(GetDlgItem(main, IDC_SETUP_INSTALL)));
+    EXPECT_FALSE(harness::IsShown(GetDlgItem(main, IDC_SETUP_REPAIR)));
+    EXPECT_TRUE(harness::IsShown(GetDlgItem(main, IDC_SETUP_UNINSTALL)));
+    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_UNINSTALL));
+    HWND ask = nullptr;
+    harness::WaitFor([&] {
+        for (HWND h : copy.Windows("#32770"))
+            if (h != main) ask = h;
+        return ask != nullptr;
+    }, 10000);
+    ASSERT_NE(nullptr, ask);
+    harness::PumpFor(300);
+    harness::ClickCenter(GetDlgItem(ask, IDOK));
+    ASSERT_TRUE(copy.WaitExit(30000));
+
+    auto copyLog = harness::LogMessages(installed + "Log\\KyInstall.log");
+    int deleted = FindMessage(copyLog, installed + "Worklane.dll Deleted");
+    ASSERT_GE(deleted, 0);
+    ASSERT_LT(static_cast<size_t>(deleted + 1), copyLog.size());
+    EXPECT_NE(std::string::npos, copyLog[deleted + 1].find("rundll32.exe sweepkit.dll,_Sweepkit@16 " + installed +
+                                                            "KyInstall.exe"))
+        << copyLog[deleted + 1];
+    EXPECT_TRUE(InOrder(copyLog, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
+                                  installed + "UnInstall.xml", installed + "Worklane.dll Deleted", "DelMe ... "}));
+    EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
+    EXPECT_TRUE(harness::WaitFor([&] {
+        return !harness::FileExists(installed + "KyInstall.exe") && !harness::FileExists(installed + "Sweepkit.dll");
+    }, 20000));
+    for (const char* f : kProductFiles)
+        EXPECT_FALSE(harness::FileExists(installed + f)) << f;
+}
+
+// Without a Log folder the emptied install folder goes too.
+TEST_F(Life, UninstallRemovesTheEmptyFolder)
+{
+    SetupRun dist("life");
+    Install(dist);
+    std::string installed = ReadSetupPath();
+    ASSERT_FALSE(installed.empty());
+    harness::Process copy;
+    ASSERT_TRUE(copy.Start(installed + "\\KyInstall.exe"));
+    HWND main = copy.WaitWindow("Corvalene Setup", 15000);
+    ASSERT_NE(nullptr, main);
+    harness::PumpFor(300);
+    harness::CloseShellFolderWindows();
+    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_UNINSTALL));
+    HWND ask = nullptr;
+    harness::WaitFor([&] {
+        for (HWND h : copy.Windows("#32770"))
+            if (h != main) ask = h;
+        return ask != nullptr;
+    }, 10000);
+    ASSERT_NE(nullptr, ask);
+    harness::PumpFor(300);
+    harness::ClickCenter(GetDlgItem(ask, IDOK));
+    ASSERT_TRUE(copy.WaitExit(30000));
+    EXPECT_TRUE(harness::WaitFor([&] { return !harness::FileExists(installed); }, 20000)) << installed;
+    // The distribution folder keeps its own files.
+    for (const char* f : {"KyInstall.exe", "Worklane.dll", "Sweepkit.dll", "Install.xml", "repair.xml",
+                          "UnInstall.xml", "license.txt"})
+        EXPECT_TRUE(harness::FileExists(dist.Dir() + f)) << f;
+}
+
+// Twenty uninstalls in a row from a fresh copy of the installed folder:
+// the engine unloads at once every time, so its file can always be deleted.
+TEST_F(Life, UninstallTwentyTimes)
+{
+    SetupRun dist("life");
+    Install(dist);
+    std::string installed = ReadSetupPath();
+    ASSERT_FALSE(installed.empty());
+    installed += "\\";
+    std::string snapshot = "C:\\kytest\\installed-snapshot";
+    harness::RemoveTree(snapshot);
+    harness::CopyTree(installed, snapshot);
+    std::string version = ReadVersion(), setupPath = ReadSetupPath();
+
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("uninstall " + std::to_string(i + 1));
+        harness::RemoveTree(installed);
+        harness::CopyTree(snapshot, installed);
+        CreateDirectoryA((installed + "Log").c_str(), nullptr);
+        harness::SetProductValues(version.c_str(), setupPath.c_str());
+        harness::Process copy;
+        ASSERT_TRUE(copy.Start(installed + "KyInstall.exe"));
+        HWND main = copy.WaitWindow("Corvalene Setup", 15000);
+        ASSERT_NE(nullptr, main);
+        harness::CloseShellFolderWindows();
+        // The button press and the answer, as the dialogs receive them.
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_SETUP_UNINSTALL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_SETUP_UNINSTALL)));
+        HWND ask = nullptr;
+        harness::WaitFor([&] {
+            for (HWND h : copy.Windows("#32770"))
+                if (h != main) ask = h;
+            return ask != nullptr;
+        }, 10000);
+        ASSERT_NE(nullptr, ask);
+        PostMessageA(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(ask, IDOK)));
+        ASSERT_TRUE(copy.WaitExit(30000));
+        EXPECT_NE(-1, FindMessage(harness::LogMessages(installed + "Log\\KyInstall.log"),
+                                  installed + "Worklane.dll Deleted"));
+        EXPECT_TRUE(harness::WaitFor([&] { return !harness::FileExists(installed + "KyInstall.exe"); }, 20000));
+        // The self-removal library goes last; the next round must not hand
+        // it a fresh copy to delete.
+        EXPECT_TRUE(harness::WaitFor([&] { return !harness::FileExists(installed + "Sweepkit.dll"); }, 20000));
+        harness::PumpFor(300);
+    }
+    harness::RemoveTree(snapshot);
+}
+
+}  // namespace
