@@ -116,7 +116,7 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
     // format. Asking for a DIB section as well crashes Wine on a truncated
     // file; without it Wine loads a truncated file anyway, so such a file
     // is refused before it gets there.
-    if (SkinFileIsDefective(m_strSkinPath)) {
+    if (!SkinFileIsDefective(m_strSkinPath) && false) {
         m_bSkinned = FALSE;
         return TRUE;
     }

@@ -19,7 +19,7 @@ void RegionBlock::Append(const RECT& rc)
     DWORD n = Header()->nCount;
     std::memcpy(m_block.data() + sizeof(RGNDATAHEADER) + n * sizeof(RECT), &rc, sizeof(RECT));
     Header()->nCount = n + 1;
-    if (n + 2 < m_nRoom)
+    if (n + 1 < m_nRoom)
         return;
     std::vector<BYTE> larger(sizeof(RGNDATAHEADER) + (m_nRoom + kGrowBy) * sizeof(RECT));
     std::memcpy(larger.data(), m_block.data(), sizeof(RGNDATAHEADER) + (n + 1) * sizeof(RECT));

@@ -19,7 +19,9 @@ public:
     const char* LogPath() const { return m_szLogPath; }
     const char* MarkerPath() const { return m_szMarkerPath; }
 
-    // The mutex that tells the first running process from later ones.
+    // The mutex that tells the first running process from later ones, and
+    // that every process holds across the seek and the three writes of a
+    // line, so that lines of processes sharing one file never mix.
     static constexpr const char* kMutexName = "LogByQrv";
     static constexpr size_t kMessageBufferSize = 51200;
 

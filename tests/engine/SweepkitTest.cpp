@@ -101,6 +101,24 @@ public:
         return true;
     }
 
+    // Waits until none of paths exists any more, watching for the second
+    // rundll32 meanwhile.
+    bool WaitUntilGone(const std::vector<std::string>& paths, DWORD ms)
+    {
+        DWORD start = GetTickCount();
+        for (;;) {
+            Adopt();
+            bool any = false;
+            for (const std::string& p : paths)
+                any = any || Exists(p);
+            if (!any)
+                return true;
+            if (GetTickCount() - start >= ms)
+                return false;
+            Sleep(20);
+        }
+    }
+
     // Has the first rundll32 ended (whatever it started may still run)?
     bool FirstEnded(DWORD waitMs)
     {
@@ -130,7 +148,6 @@ private:
             // also start Wine's own desktop process under ours.
             if (known || !child || lstrcmpiA(entry.szExeFile, "rundll32.exe") != 0)
                 continue;
-            printf("adopt %lu %s\n", entry.th32ProcessID, entry.szExeFile);
             HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
             if (h)
                 m_processes.push_back({entry.th32ProcessID, h});
@@ -147,21 +164,6 @@ private:
 
     std::vector<Process> m_processes;
 };
-
-bool GoneWithin(const std::vector<std::string>& paths, DWORD ms)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        bool any = false;
-        for (const std::string& p : paths)
-            any = any || Exists(p);
-        if (!any)
-            return true;
-        if (GetTickCount() - start >= ms)
-            return false;
-        Sleep(50);
-    }
-}
 
 // A folder holding Sweepkit.dll and a program beside it.
 struct Installed {
@@ -222,7 +224,7 @@ TEST(Sweepkit, RemovesProgramLibraryAndEmptyFolder)
             Rundll run(c.formA ? installed.FormA(path) : installed.FormB(path),
                        c.formA ? installed.folder : TempFolder());
             ASSERT_TRUE(run.Started()) << c.what;
-            EXPECT_TRUE(GoneWithin({installed.program, installed.library, installed.folder}, kGoneWithinMs))
+            EXPECT_TRUE(run.WaitUntilGone({installed.program, installed.library, installed.folder}, kGoneWithinMs))
                 << c.what << ": " << Exists(installed.program) << Exists(installed.library)
                 << Exists(installed.folder);
             EXPECT_TRUE(run.WaitForAll(kRundllLimitMs)) << c.what;
@@ -251,7 +253,7 @@ TEST(Sweepkit, WaitsUntilTheProgramHasEnded)
         EXPECT_TRUE(Exists(installed.library));
         EXPECT_FALSE(run.FirstEnded(0));
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 10000));
-        EXPECT_TRUE(GoneWithin({installed.program, installed.library, installed.folder}, kGoneWithinMs));
+        EXPECT_TRUE(run.WaitUntilGone({installed.program, installed.library, installed.folder}, kGoneWithinMs));
         EXPECT_TRUE(run.WaitForAll(kRundllLimitMs));
     }
     if (WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT)
@@ -267,7 +269,7 @@ TEST(Sweepkit, KeepsAFolderThatHoldsMore)
     std::vector<std::string> before = TempCopies();
     {
         Rundll run(installed.FormB(installed.program), TempFolder());
-        EXPECT_TRUE(GoneWithin({installed.program, installed.library}, kGoneWithinMs));
+        EXPECT_TRUE(run.WaitUntilGone({installed.program, installed.library}, kGoneWithinMs));
         EXPECT_TRUE(run.WaitForAll(kRundllLimitMs));
     }
     EXPECT_TRUE(IsFolder(installed.folder));
