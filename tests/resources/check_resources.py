@@ -57,6 +57,15 @@ def main(path):
     pe = pefile.PE(path)
     res = resources(pe)
 
+    # A 32-bit GUI program that needs nothing but the system's own DLLs.
+    check(pe.FILE_HEADER.Machine == 0x14C, "machine i386")
+    check(pe.OPTIONAL_HEADER.Magic == 0x10B, "PE32")
+    check(pe.OPTIONAL_HEADER.Subsystem == 2, "Windows GUI subsystem")
+    system_dlls = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll",
+                   "shlwapi.dll", "user32.dll", "ole32.dll", "oleaut32.dll", "version.dll"}
+    imports = {e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT}
+    check(imports <= system_dlls, f"imports beyond the system's DLLs: {sorted(imports - system_dlls)}")
+
     for bid, (w, h) in BITMAPS.items():
         dib = res.get((RT_BITMAP, bid, ZH_CN))
         check(dib is not None, f"bitmap {bid} under language {ZH_CN}")
