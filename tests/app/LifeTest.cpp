@@ -245,4 +245,68 @@ TEST_F(Life, UninstallTwentyTimes)
     harness::RemoveTree(snapshot);
 }
 
+// A script that stops: the engine says why, the run is not announced as a
+// success, the exit sequence closes the program, and what the script did
+// not reach is not done.
+TEST_F(Life, FailedScriptsAreNotAnnounced)
+{
+    char programFiles[MAX_PATH] = {};
+    ExpandEnvironmentStringsA("%ProgramFiles%", programFiles, MAX_PATH);
+    const std::string target = std::string(programFiles) + "\\kytest-failing";
+    const std::string into = "{programfiles}\\kytest-failing";
+    struct Case { const char* label; std::string script; const char* outcome; };
+    const Case cases[] = {
+        {"malformed", "<script product=\"Corvalene\"><mkdir path=\"" + into + "\"></script>",
+         "No step of the script was carried out."},
+        {"unknown step", "<script product=\"Corvalene\"><mkdir path=\"" + into + "\"/><format drive=\"C:\"/></script>",
+         "No step of the script was carried out."},
+        {"copy onto a read-only file",
+         "<script product=\"Corvalene\" installdir=\"" + into + "\">"
+         "<copy from=\"product\\words.txt\" to=\"{installdir}\\words.txt\"/>"
+         "<copy from=\"product\\readme.txt\" to=\"{installdir}\\readme.txt\"/>"
+         "<regset key=\"HKLM\\SOFTWARE\\tamboril\" name=\"Version\" value=\"1.0.0\"/></script>",
+         "The steps before this one were carried out; the rest were not."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        harness::SetProductValues(nullptr, nullptr);
+        harness::RemoveTree(target);
+        CreateDirectoryA(target.c_str(), nullptr);
+        harness::WriteFile(target + "\\readme.txt", "kept read-only by the user");
+        SetFileAttributesA((target + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+        SetupRun run("failing");
+        harness::WriteFile(run.Dir() + "Install.xml", c.script);
+        ASSERT_TRUE(run.Start());
+        run.Press(IDC_SETUP_INSTALL);
+        HWND lic = run.WaitDialog("License Agreement");
+        ASSERT_NE(nullptr, lic);
+        harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
+
+        HWND box = nullptr;
+        harness::WaitFor([&] {
+            for (HWND h : run.Proc().Windows("#32770"))
+                if (h != run.Window() && harness::MessageBoxText(h).find("Script: ") != std::string::npos)
+                    box = h;
+            return box != nullptr;
+        }, 15000);
+        ASSERT_NE(nullptr, box);
+        std::string text = harness::MessageBoxText(box);
+        EXPECT_NE(std::string::npos, text.find("Script: " + run.Dir() + "Install.xml")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.outcome)) << text;
+        harness::Shot(box).Save(std::string("engine-failure-") + (c.label[0] == 'c' ? "step" : "script") + ".bmp");
+        harness::ClickCenter(GetDlgItem(box, IDOK));
+
+        ASSERT_TRUE(run.WaitExit(20000)) << "a success notice or another window stayed";
+        auto log = run.Log();
+        EXPECT_TRUE(InOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
+        EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
+        EXPECT_EQ("kept read-only by the user", harness::ReadFile(target + "\\readme.txt"));
+        bool copiedFirst = harness::FileExists(target + "\\words.txt");
+        EXPECT_EQ(c.label[0] == 'c', copiedFirst);
+        SetFileAttributesA((target + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+        harness::RemoveTree(target);
+    }
+}
+
 }  // namespace
