@@ -33,10 +33,10 @@ Spread Summarize(std::vector<double> values)
     return s;
 }
 
-void PrintRow(const char* label, const Spread& s, int decimals, const char* unit)
+void PrintRow(const char* label, const Spread& s, int decimals, const char* unit, const std::string& note)
 {
-    std::printf("  %-44s %10.*f %-6s (%.*f - %.*f)\n", label, decimals, s.median, unit, decimals, s.low, decimals,
-                s.high);
+    std::printf("  %-44s %10.*f %-6s (%.*f - %.*f)%s%s\n", label, decimals, s.median, unit, decimals, s.low, decimals,
+                s.high, note.empty() ? "" : "  ", note.c_str());
 }
 
 const char* Verdict(double figure, double bound)

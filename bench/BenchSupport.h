@@ -21,8 +21,8 @@ struct Spread {
 Spread Summarize(std::vector<double> values);
 
 // One table row: the label left-aligned in 44 columns, then the median
-// and the spread with the given number of decimals and unit.
-void PrintRow(const char* label, const Spread& s, int decimals, const char* unit);
+// and the spread with the given number of decimals and unit, then the note.
+void PrintRow(const char* label, const Spread& s, int decimals, const char* unit, const std::string& note = "");
 
 // "met" or "NOT met" for a figure against an upper bound.
 const char* Verdict(double figure, double bound);

@@ -1,11 +1,12 @@
 // The process log's cost per line against the file operations it cannot do
 // without: the move to the end of the file and the three writes (header,
 // message, line end), done here on a handle of our own to the same file with
-// the same pieces. Between the two, the log's extras are added one at a
-// time: the mutex shared by the processes writing the file, then the
-// marker test (a file search for <name>_SC on every line). Then the lines
-// per second of a program whose marker is present, so that each line also
-// goes to its console window.
+// the same pieces. Between the two, the log's two costly extras are timed
+// on their own: the bare writes with the mutex the processes writing the
+// file share, and the marker test (a file search for <name>_SC, which the
+// log makes on every line) alone. Then the lines per second of a program
+// whose marker is present, so that each line also goes to its console
+// window.
 //
 //   LogBench <lines> <rounds> <mirror exe>
 //
@@ -35,25 +36,40 @@ void WriteAll(HANDLE h, const char* text)
 
 enum class Variant { Bare, Mutex, Marker, Log };
 
-// Microseconds per line for lines lines of one variant.
-double PerLine(Variant v, int lines, HANDLE hFile, HANDLE hMutex, const char* header)
+void WriteLine(HANDLE hFile, const char* header)
+{
+    SetFilePointer(hFile, 0, nullptr, FILE_END);
+    WriteAll(hFile, header);
+    WriteAll(hFile, kMessage);
+    WriteAll(hFile, "\r\n");
+}
+
+// Microseconds per line for lines lines of one variant. markerSeen counts
+// marker tests that found a marker: there must be none, or the log mirrors
+// to a console and the figures are not the file's.
+double PerLine(Variant v, int lines, HANDLE hFile, HANDLE hMutex, const char* header, int& markerSeen)
 {
     const char* marker = theLog.MarkerPath();
     double t = bench::NowMs();
     for (int i = 0; i < lines; ++i) {
-        if (v == Variant::Log) {
-            theLog.Write("%s", kMessage);
-            continue;
+        switch (v) {
+        case Variant::Bare:
+            WriteLine(hFile, header);
+            break;
+        case Variant::Mutex: {
+            DWORD owned = WaitForSingleObject(hMutex, 2000);
+            WriteLine(hFile, header);
+            if (owned == WAIT_OBJECT_0 || owned == WAIT_ABANDONED)
+                ReleaseMutex(hMutex);
+            break;
         }
-        DWORD owned = v == Variant::Bare ? WAIT_FAILED : WaitForSingleObject(hMutex, 2000);
-        SetFilePointer(hFile, 0, nullptr, FILE_END);
-        WriteAll(hFile, header);
-        WriteAll(hFile, kMessage);
-        WriteAll(hFile, "\r\n");
-        if (owned == WAIT_OBJECT_0 || owned == WAIT_ABANDONED)
-            ReleaseMutex(hMutex);
-        if (v == Variant::Marker && FileExists(marker))
-            std::printf("unexpected marker %s\n", marker);
+        case Variant::Marker:
+            markerSeen += FileExists(marker);
+            break;
+        case Variant::Log:
+            theLog.Write("%s", kMessage);
+            break;
+        }
     }
     return (bench::NowMs() - t) * 1000.0 / lines;
 }
@@ -112,30 +128,33 @@ int main(int argc, char** argv)
 
     const Variant order[] = {Variant::Bare, Variant::Mutex, Variant::Marker, Variant::Log};
     std::vector<double> us[4], ratio, ratioNoMarker;
+    int markerSeen = 0;
     for (int r = 0; r <= rounds; ++r) {
         double t[4];
         for (int i = 0; i < 4; ++i)
-            t[i] = PerLine(order[i], lines, hFile, hMutex, header);
+            t[i] = PerLine(order[i], lines, hFile, hMutex, header, markerSeen);
         // The first round only warms the caches.
         if (r == 0)
             continue;
         for (int i = 0; i < 4; ++i)
             us[i].push_back(t[i]);
         ratio.push_back(t[3] / t[0]);
-        ratioNoMarker.push_back((t[3] - (t[2] - t[1])) / t[0]);
+        ratioNoMarker.push_back((t[3] - t[2]) / t[0]);
     }
     CloseHandle(hMutex);
     CloseHandle(hFile);
 
     std::printf("Logging: one line to the same file (%d rounds of %d lines, median (min - max))\n", rounds, lines);
+    if (markerSeen)
+        std::printf("  NOTE: the marker %s was present; these lines went to a console too\n", theLog.MarkerPath());
     bench::PrintRow("bare: seek to end + 3 WriteFile", bench::Summarize(us[0]), 2, "us");
-    bench::PrintRow("  + the log's mutex, wait and release", bench::Summarize(us[1]), 2, "us");
-    bench::PrintRow("  + the marker test (file search)", bench::Summarize(us[2]), 2, "us");
+    bench::PrintRow("bare, inside the log's mutex", bench::Summarize(us[1]), 2, "us");
+    bench::PrintRow("the marker test alone (file search)", bench::Summarize(us[2]), 2, "us");
     bench::Spread log = bench::Summarize(us[3]);
-    bench::PrintRow("theLog.Write (formats, times, all of the above)", log, 2, "us");
+    bench::PrintRow("theLog.Write", log, 2, "us");
     bench::Spread rs = bench::Summarize(ratio);
-    bench::PrintRow("theLog.Write / bare, marker test included", rs, 2, "x");
-    std::printf("  %-44s %10s target <= 1.5: %s\n", "", "", bench::Verdict(rs.median, 1.5));
+    bench::PrintRow("theLog.Write / bare, marker test included", rs, 2, "x",
+                    std::string("target <= 1.5: ") + bench::Verdict(rs.median, 1.5));
     bench::PrintRow("theLog.Write less the marker test / bare", bench::Summarize(ratioNoMarker), 2, "x");
     std::printf("  %-44s %10.0f lines/s\n", "theLog.Write to the file alone", log.median > 0 ? 1e6 / log.median : 0);
 

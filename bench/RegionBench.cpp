@@ -203,9 +203,9 @@ int main(int argc, char** argv)
     std::printf("Region building: ScanSkinRows (into the growing rectangle block) against one memcpy of the same\n"
                 "pixels, 32 bits per pixel, %d runs each, median (min - max); target: scan <= %.0fx memcpy\n",
                 runs, kScanBound);
-    std::printf("  %-22s %4s %7s %6s %9s %17s %7s %7s %6s %13s\n", "skin", "runs", "rects", "copies", "scan ms", "",
-                "scan", "memcpy", "ratio", "");
-    std::printf("  %-22s %4s %7s %6s %9s %17s %7s %7s %6s\n", "", "/row", "", "", "", "", "ms/MP", "ms/MP", "x");
+    std::printf("  %-22s %4s %7s %6s %9s %-17s %7s %7s %6s %-13s %s\n", "skin", "runs", "rects", "copies", "scan ms",
+                "  (min - max)", "scan", "memcpy", "ratio", " (min - max)", "<= 4x");
+    std::printf("  %-22s %4s %7s %6s %9s %-17s %7s %7s %6s\n", "", "/row", "", "", "", "", "ms/MP", "ms/MP", "x");
 
     HBITMAP hSkin = static_cast<HBITMAP>(LoadImageA(nullptr, argv[2], IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     Case skin;
@@ -241,7 +241,8 @@ int main(int argc, char** argv)
     std::printf("  scan within %.0fx memcpy: %d of %d cases\n", kScanBound, met, total);
 
     std::printf("\n  Least-squares fit of scan time against pixels (synthetic skins)\n");
-    std::printf("  %8s %12s %14s %10s %22s\n", "runs/row", "slope ms/MP", "intercept ms", "R^2", "ms/MP at 8 / at 0.25");
+    std::printf("  %8s %12s %14s %10s %22s\n", "runs/row", "slope ms/MP", "intercept ms", "R^2",
+                "ms/MP at 8 / at 0.25");
     for (size_t i = 0; i < fits.size(); ++i)
         std::printf("  %8d %12.3f %14.3f %10.5f %22.2f\n", perRow[i], fits[i].slope, fits[i].intercept, fits[i].r2,
                     perMpLarge[i] / perMpSmall[i]);
@@ -267,7 +268,7 @@ int main(int argc, char** argv)
             create.push_back(b);
         }
         std::printf("\n  The real skin through the system (%d runs)\n", runs);
-        bench::PrintRow("RegionFromSkin (GetDIBits, scan, ExtCreateRegion)", bench::Summarize(whole), 3, "ms");
+        bench::PrintRow("RegionFromSkin (read back, scan, region)", bench::Summarize(whole), 3, "ms");
         bench::PrintRow("ExtCreateRegion alone", bench::Summarize(create), 3, "ms");
         DeleteObject(hSkin);
     }

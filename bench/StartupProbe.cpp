@@ -1,30 +1,40 @@
 // Start-up and memory of the setup program against the trivial dialog
 // program, both started from here in the same prefix, alternately.
 //
-//   StartupProbe <runs> <setup exe> <trivial exe> <steps exe> <skin bmp>
+//   StartupProbe <runs> <setup exe> <setup exe with Log folder> <trivial exe>
+//                <steps exe> <load exe> <skin bmp>
 //
 // Start-up is the time from just before CreateProcess to the window's first
 // complete paint. "Complete" is judged on the screen, the only place another
-// process can see it: once the program's first visible top-level window
-// appears, its screen rectangle is copied over and over (one BitBlt from the
-// screen, a few milliseconds), and every copy that differs from the one
-// before is kept with its time. When nothing has changed for kQuietMs the
-// last copy is the finished window. Its first complete paint is the
-// earliest kept copy from which on every copy equals the finished one.
-// Only pixels the window itself shows at the end take part: an 8 x 8 block
-// counts when WindowFromPoint at its four corners lands in the window, so
-// the corners cut off by the window's region and whatever another window
-// (the folder window the shell opens) covers are left out. Each time is
-// therefore late by at most one copy's duration, for both programs alike.
+// process can see it: a window's update region cannot be read from another
+// process, and a message the window answers only proves its thread pumps,
+// not that its paint (the lowest-priority message) has run, nor its
+// children's. So once the program's first visible top-level window appears,
+// its screen rectangle is copied over and over (one BitBlt from the screen,
+// a few milliseconds), and every copy that differs from the one before is
+// kept with its time. When nothing has changed for kQuietMs the last copy is
+// the finished window. Its first complete paint is the earliest kept copy
+// from which on every copy equals the finished one. Only pixels the window
+// itself shows at the end take part: an 8 x 8 block counts when
+// WindowFromPoint at its four corners lands in the window, so the corners
+// cut off by the window's region and whatever another window (the folder
+// window the shell opens) covers are left out. Each time is therefore late
+// by at most one copy's duration, for both programs alike.
 //
 // Memory is the process's peak working set once its window is complete.
 //
-// Where the setup program's extra time goes is measured by the steps
-// program, started afresh for each run, which times the same calls the main
-// window makes while it initialises.
+// Where the setup program's extra time goes is shown three ways. The steps
+// program, started afresh for each run, times the calls the main window
+// makes while it initialises; the load program times the libraries the
+// setup program imports beyond the trivial program's; and a copy of the
+// distribution with a Log folder gives the program's own timeline: each log
+// line carries the system tick count in milliseconds (the first process of
+// a log counts from zero), the same clock this program reads when it starts
+// the program.
 #include "bench/BenchSupport.h"
 
 #include <psapi.h>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +62,7 @@ struct RunResult {
     double coverage = 0;
     double peakWorkingSetMiB = 0;
     double privateMiB = 0;
+    DWORD startTick = 0;
 };
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -151,7 +162,8 @@ std::vector<char> OwnBlocks(HWND hWnd, const RECT& rc)
     std::vector<char> corner(static_cast<size_t>((nx + 1) * (ny + 1)));
     for (int j = 0; j <= ny; ++j) {
         for (int i = 0; i <= nx; ++i) {
-            POINT pt = {rc.left + (i * kBlock < w ? i * kBlock : w - 1), rc.top + (j * kBlock < h ? j * kBlock : h - 1)};
+            POINT pt = {rc.left + (i * kBlock < w ? i * kBlock : w - 1),
+                        rc.top + (j * kBlock < h ? j * kBlock : h - 1)};
             HWND at = WindowFromPoint(pt);
             corner[static_cast<size_t>(j * (nx + 1) + i)] = at && GetAncestor(at, GA_ROOT) == hWnd;
         }
@@ -196,6 +208,7 @@ RunResult MeasureStartup(const std::string& exe, ScreenGrabber& grabber)
 {
     RunResult r;
     PROCESS_INFORMATION pi;
+    r.startTick = GetTickCount();
     double t0 = bench::NowMs();
     if (!bench::StartProgram(exe, "", 0, pi)) {
         std::printf("  cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
@@ -220,12 +233,14 @@ RunResult MeasureStartup(const std::string& exe, ScreenGrabber& grabber)
     size_t grabs = 0;
     double grabTotal = 0;
     for (;;) {
-        RECT rc;
-        GetWindowRect(hWnd, &rc);
+        RECT rc = {};
+        if (!GetWindowRect(hWnd, &rc))
+            break;
         double before = bench::NowMs();
         const DWORD* px = grabber.Grab(rc);
-        double t = bench::NowMs() - t0;
-        grabTotal += t - (before - t0);
+        double after = bench::NowMs();
+        double t = after - t0;
+        grabTotal += after - before;
         ++grabs;
         if (px) {
             size_t n = static_cast<size_t>(rc.right - rc.left) * static_cast<size_t>(rc.bottom - rc.top);
@@ -256,17 +271,150 @@ RunResult MeasureStartup(const std::string& exe, ScreenGrabber& grabber)
         r.ok = r.coverage > 0;
     }
 
-    PROCESS_MEMORY_COUNTERS_EX pmc = {};
+    PROCESS_MEMORY_COUNTERS pmc = {};
     pmc.cb = sizeof pmc;
-    if (GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc)) {
+    if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof pmc)) {
         r.peakWorkingSetMiB = static_cast<double>(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0);
-        r.privateMiB = static_cast<double>(pmc.PrivateUsage) / (1024.0 * 1024.0);
+        r.privateMiB = static_cast<double>(pmc.PagefileUsage) / (1024.0 * 1024.0);
     }
 
     bench::EndChildrenOf(pi.dwProcessId);
     TerminateProcess(pi.hProcess, 0);
     bench::FinishProgram(pi, 3000);
     return r;
+}
+
+// Milestones of the main window's initialisation, by the log line that
+// follows each: the first line comes after the rich edit library and the
+// skin; the version check's first line after the shell request, the icons
+// and the button faces; the line after the check's last ends it.
+struct Milestones {
+    double skinDone = 0;
+    double facesDone = 0;
+    double initDone = 0;
+};
+
+bool ReadMilestones(const std::string& logPath, DWORD startTick, Milestones& m)
+{
+    std::string text = bench::ReadTextFile(logPath);
+    std::vector<std::pair<double, std::string>> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            break;
+        std::string line = text.substr(at, end - at);
+        at = end + 2;
+        unsigned sec = 0, ms = 0;
+        size_t body = line.find("  ");
+        if (std::sscanf(line.c_str(), "%u.%u", &sec, &ms) == 2 && body != std::string::npos)
+            lines.emplace_back(static_cast<double>(static_cast<DWORD>(sec * 1000u + ms) - startTick),
+                               line.substr(body + 2));
+    }
+    int found = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& msg = lines[i].second;
+        if (msg.rfind("FontsFileName", 0) == 0 && !(found & 1)) {
+            m.skinDone = lines[i].first;
+            found |= 1;
+        } else if (msg.rfind("strRegPath", 0) == 0 && !(found & 2)) {
+            m.facesDone = lines[i].first;
+            found |= 2;
+        } else if (msg.rfind("strre", 0) == 0 && i + 1 < lines.size() && !(found & 4)) {
+            m.initDone = lines[i + 1].first;
+            found |= 4;
+        }
+    }
+    return found == 7;
+}
+
+// The names of the libraries a program file imports, in its import order.
+std::vector<std::string> ImportsOf(const std::string& exe)
+{
+    std::vector<std::string> names;
+    std::string image = bench::ReadTextFile(exe);
+    auto at = [&image](size_t off, size_t n) { return off <= image.size() && n <= image.size() - off; };
+    if (!at(0, sizeof(IMAGE_DOS_HEADER)))
+        return names;
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, image.data(), sizeof dos);
+    size_t ntOff = static_cast<size_t>(dos.e_lfanew);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || !at(ntOff, sizeof(IMAGE_NT_HEADERS32)))
+        return names;
+    IMAGE_NT_HEADERS32 nt;
+    std::memcpy(&nt, image.data() + ntOff, sizeof nt);
+    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_IMPORT)
+        return names;
+    size_t secOff = ntOff + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    std::vector<IMAGE_SECTION_HEADER> sections(nt.FileHeader.NumberOfSections);
+    if (!at(secOff, sections.size() * sizeof(IMAGE_SECTION_HEADER)))
+        return names;
+    std::memcpy(sections.data(), image.data() + secOff, sections.size() * sizeof(IMAGE_SECTION_HEADER));
+    auto fileOffset = [&sections](DWORD rva, size_t& off) {
+        for (const IMAGE_SECTION_HEADER& sh : sections) {
+            if (rva >= sh.VirtualAddress && rva < sh.VirtualAddress + sh.SizeOfRawData) {
+                off = rva - sh.VirtualAddress + sh.PointerToRawData;
+                return true;
+            }
+        }
+        return false;
+    };
+    size_t off = 0;
+    if (!fileOffset(nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress, off))
+        return names;
+    for (;; off += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        IMAGE_IMPORT_DESCRIPTOR d;
+        if (!at(off, sizeof d))
+            break;
+        std::memcpy(&d, image.data() + off, sizeof d);
+        size_t nameOff = 0;
+        if (!d.Name || !fileOffset(d.Name, nameOff))
+            break;
+        size_t end = image.find('\0', nameOff);
+        if (end == std::string::npos)
+            break;
+        names.push_back(image.substr(nameOff, end - nameOff));
+    }
+    return names;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+// The setup program's imports that the trivial program lacks.
+std::vector<std::string> ExtraImports(const std::vector<std::string>& setup, const std::vector<std::string>& trivial)
+{
+    std::vector<std::string> extra;
+    for (const std::string& name : setup) {
+        bool shared = false;
+        for (const std::string& t : trivial)
+            shared = shared || SameName(name, t);
+        if (!shared)
+            extra.push_back(name);
+    }
+    return extra;
+}
+
+// The load program writes its times into a file beside itself.
+bool MeasureLoads(const std::string& exe, const std::vector<std::string>& base, const std::vector<std::string>& extra,
+                  std::string& text)
+{
+    std::string out = bench::FolderOf(exe) + "loads.txt";
+    DeleteFileA(out.c_str());
+    std::string args = "\"" + out + "\"";
+    for (const std::string& name : base)
+        args += " " + name;
+    args += " --";
+    for (const std::string& name : extra)
+        args += " " + name;
+    PROCESS_INFORMATION pi;
+    if (!bench::StartProgram(exe, args, 0, pi))
+        return false;
+    bench::FinishProgram(pi, kWindowTimeoutMs);
+    text = bench::ReadTextFile(out);
+    return !text.empty();
 }
 
 // The steps program writes its times into a file beside itself.
@@ -304,12 +452,17 @@ const Step kSteps[] = {
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::printf("usage: StartupProbe <runs> <setup exe> <trivial exe> <steps exe> <skin bmp>\n");
+    if (argc != 8) {
+        std::printf("usage: StartupProbe <runs> <setup exe> <setup exe with Log folder> <trivial exe> <steps exe>"
+                    " <load exe> <skin bmp>\n");
         return 2;
     }
     int runs = std::atoi(argv[1]);
-    const std::string setup = argv[2], trivial = argv[3], steps = argv[4], skin = argv[5];
+    const std::string setup = argv[2], logged = argv[3], trivial = argv[4], steps = argv[5], loader = argv[6],
+                      skin = argv[7];
+    const std::vector<std::string> base = ImportsOf(trivial);
+    const std::vector<std::string> extra = ExtraImports(ImportsOf(setup), base);
+    const std::string logPath = bench::FolderOf(logged) + "Log\\KyInstall.log";
     if (runs < 1)
         runs = 1;
 
@@ -320,11 +473,15 @@ int main(int argc, char** argv)
     // One unmeasured start of each fills the file cache.
     MeasureStartup(trivial, grabber);
     MeasureStartup(setup, grabber);
+    MeasureStartup(logged, grabber);
     std::string warm;
     MeasureSteps(steps, skin, warm);
+    MeasureLoads(loader, base, extra, warm);
 
     std::vector<double> tTrivial, tSetup, vTrivial, vSetup, ratios, mTrivial, mSetup, pTrivial, pSetup, grab, cover;
+    std::vector<double> lSkin, lFaces, lInit, lVisible, lPainted;
     std::vector<std::vector<double>> stepTimes(sizeof kSteps / sizeof kSteps[0]);
+    std::vector<std::vector<double>> loadTimes(extra.size());
     int failed = 0;
     for (int i = 0; i < runs; ++i) {
         RunResult a = MeasureStartup(trivial, grabber);
@@ -345,12 +502,30 @@ int main(int argc, char** argv)
         grab.push_back(a.grabMs);
         grab.push_back(b.grabMs);
         cover.push_back(b.coverage);
+
+        RunResult c = MeasureStartup(logged, grabber);
+        Milestones m;
+        if (c.ok && ReadMilestones(logPath, c.startTick, m)) {
+            lSkin.push_back(m.skinDone);
+            lFaces.push_back(m.facesDone);
+            lInit.push_back(m.initDone);
+            lVisible.push_back(c.visibleMs);
+            lPainted.push_back(c.paintedMs);
+        }
+
         std::string text;
         if (MeasureSteps(steps, skin, text)) {
             for (size_t s = 0; s < stepTimes.size(); ++s) {
                 double v = 0;
                 if (bench::ValueOf(text, kSteps[s].key, v))
                     stepTimes[s].push_back(v);
+            }
+        }
+        if (MeasureLoads(loader, base, extra, text)) {
+            for (size_t s = 0; s < extra.size(); ++s) {
+                double v = 0;
+                if (bench::ValueOf(text, extra[s].c_str(), v))
+                    loadTimes[s].push_back(v);
             }
         }
     }
@@ -370,10 +545,19 @@ int main(int argc, char** argv)
     bench::PrintRow("KyInstall / trivial, run by run", rs, 2, "x");
     std::printf("  %-44s %10.2f x      target <= 1.15: %s\n", "KyInstall / trivial, of the medians", ratio,
                 bench::Verdict(ratio, 1.15));
-    bench::PrintRow("screen copy, each (paint time resolution)", bench::Summarize(grab), 1, "ms");
+    bench::PrintRow("screen copy of a window (time resolution)", bench::Summarize(grab), 1, "ms");
     bench::PrintRow("KyInstall pixels compared (share of rect)", bench::Summarize(cover), 0, "%");
 
     double gap = st.median - tt.median;
+    std::printf("\nKyInstall's timeline from its log (a copy with a Log folder, %zu runs; ms since process start)\n",
+                lSkin.size());
+    std::printf("  %-44s %10s %-6s %s\n", "", "median", "", "(min - max)");
+    bench::PrintRow("rich edit library and skin done (1st line)", bench::Summarize(lSkin), 1, "ms");
+    bench::PrintRow("shell request, icons, button faces done", bench::Summarize(lFaces), 1, "ms");
+    bench::PrintRow("initialisation done (version check)", bench::Summarize(lInit), 1, "ms");
+    bench::PrintRow("window visible", bench::Summarize(lVisible), 1, "ms");
+    bench::PrintRow("first complete paint", bench::Summarize(lPainted), 1, "ms");
+
     std::printf("\nWhere KyInstall's time goes: its start-up calls timed in a fresh process (%zu runs)\n",
                 stepTimes.empty() ? static_cast<size_t>(0) : stepTimes[0].size());
     std::printf("  %-44s %10s %-6s %-16s %s\n", "", "median", "", "(min - max)", "share of the gap");
@@ -381,6 +565,14 @@ int main(int argc, char** argv)
         bench::Spread sp = bench::Summarize(stepTimes[s]);
         std::printf("  %-44s %10.2f %-6s (%.2f - %.2f)", kSteps[s].label, sp.median, "ms", sp.low, sp.high);
         if (gap > 0 && s > 0)
+            std::printf("  %5.0f %%", 100.0 * sp.median / gap);
+        std::printf("\n");
+    }
+    for (size_t s = 0; s < extra.size(); ++s) {
+        bench::Spread sp = bench::Summarize(loadTimes[s]);
+        std::string label = "import beyond the trivial's: " + extra[s];
+        std::printf("  %-44s %10.2f %-6s (%.2f - %.2f)", label.c_str(), sp.median, "ms", sp.low, sp.high);
+        if (gap > 0)
             std::printf("  %5.0f %%", 100.0 * sp.median / gap);
         std::printf("\n");
     }
@@ -393,7 +585,7 @@ int main(int argc, char** argv)
     bench::PrintRow("KyInstall: peak working set", ms, 2, "MiB");
     std::printf("  %-44s %10.2f x      (+%.2f MiB)\n", "KyInstall / trivial", mt.median > 0 ? ms.median / mt.median : 0,
                 ms.median - mt.median);
-    bench::PrintRow("trivial dialog: private bytes", bench::Summarize(pTrivial), 2, "MiB");
-    bench::PrintRow("KyInstall: private bytes", bench::Summarize(pSetup), 2, "MiB");
-    return 0;
+    bench::PrintRow("trivial dialog: private (pagefile) bytes", bench::Summarize(pTrivial), 2, "MiB");
+    bench::PrintRow("KyInstall: private (pagefile) bytes", bench::Summarize(pSetup), 2, "MiB");
+    return failed == runs ? 1 : 0;
 }

@@ -111,12 +111,12 @@ def main():
             per_lib[lib] += n
             per_member[(lib, member)] += n
         total = sum(per_lib.values())
-        print("  %-44s %s" % ("all input code, data and unwind tables", kib(total)))
+        print("  %-52s %s" % ("all input code, data and unwind tables", kib(total)))
         for lib, n in per_lib.most_common(10):
-            print("    %-42s %s" % (lib, kib(n)))
+            print("    %-50s %s" % (lib, kib(n)))
         print("  largest members (code + read-only data + unwind tables):")
         for (lib, member), n in per_member.most_common(14):
-            print("    %-42s %s" % (("%s(%s)" % (lib, member)) if member else lib, kib(n)))
+            print("    %-50s %s" % (("%s(%s)" % (lib, member)) if member else lib, kib(n)))
 
     total = 0
     count = 0

@@ -12,8 +12,9 @@ namespace {
 
 constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 
-// Header room: the 40-byte header and three colour masks; at 8 bits the
-// header and 256 colour-table entries.
+// Header room for GetDIBits: the 40-byte header and three colour masks; at
+// 8 bits the header and 256 colour-table entries, of which the first 44
+// bytes (header and first mask) are carried over from the smaller buffer.
 constexpr size_t kHeaderWithMasks = 52;
 constexpr size_t kHeaderWithPalette = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
 constexpr size_t kHeaderKept = 44;
@@ -116,7 +117,7 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
     // format. Asking for a DIB section as well crashes Wine on a truncated
     // file; without it Wine loads a truncated file anyway, so such a file
     // is refused before it gets there.
-    if (!SkinFileIsDefective(m_strSkinPath) && false) {
+    if (SkinFileIsDefective(m_strSkinPath)) {
         m_bSkinned = FALSE;
         return TRUE;
     }
@@ -190,7 +191,7 @@ HRGN CSkinDialog::RegionFromSkin(HBITMAP hSkin, COLORREF clrKey)
         px.palette = reinterpret_cast<const DWORD*>(header.data() + sizeof(BITMAPINFOHEADER));
 
     RegionBlock block(hdr.biHeight > 0 ? static_cast<DWORD>(hdr.biHeight) : 0);
-    if (!ScanSkinRows(px, SkinKeyForBits(clrKey, hdr.biBitCount), block))
+    if (!ScanSkinRows(px, SkinKeyForBits(clrKey, hdr.biBitCount), block, kMaxRegionRects))
         return nullptr;
     if (block.Count() > kMaxRegionRects)
         return nullptr;

@@ -78,7 +78,7 @@ bool IsOpaque(const SkinPixels& px, const BYTE* row, int x, DWORD key)
 
 }  // namespace
 
-bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out)
+bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRects)
 {
     if (px.bitCount != 8 && px.bitCount != 16 && px.bitCount != 24 && px.bitCount != 32)
         return false;
@@ -106,6 +106,8 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out)
         }
         if (inRun)
             out.Append(RECT{start, y, px.width, y + 1});
+        if (out.Count() > maxRects)
+            break;
     }
     return true;
 }

@@ -59,4 +59,8 @@ bool SkinDepthAllowed(int planes, int bitsPerPixel);
 // one row high per run of pixels that differ from `key` (already converted
 // by SkinKeyForBits). Returns false, appending nothing, when the geometry
 // is not one of 8, 16, 24 or 32 bits or the rows do not fit in `size`.
-bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out);
+// Once a row leaves more than maxRects rectangles in the block the scan
+// stops there (and returns true): the outline is past use, and the block,
+// growing by 40 at a time, costs time quadratic in its size (a 640 x 480
+// checkerboard, 153,600 rectangles, takes seconds; larger ones, hours).
+bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRects = 0xFFFFFFFF);

@@ -125,8 +125,8 @@ void ProgressWindow::SetBar(size_t index, ULONGLONG done, ULONGLONG total)
 {
     if (!m_bar)
         return;
-    ULONGLONG part = total ? done * kBarUnits / total : 0;
-    SendMessageA(m_bar, PBM_SETPOS, static_cast<WPARAM>(index * kBarUnits + part), 0);
+    ULONGLONG share = total ? done * kBarUnits / total : 0;
+    SendMessageA(m_bar, PBM_SETPOS, static_cast<WPARAM>(index * kBarUnits + share), 0);
 }
 
 // The run's steps happen on this thread, so it answers its window's

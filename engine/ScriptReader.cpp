@@ -219,7 +219,9 @@ bool Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
             std::string where = "reading the script";
             if (line)
                 where += " at line " + std::to_string(line) + ", column " + std::to_string(column);
-            if (FAILED(hr))
+            // Windows' reader reports the same end of input as an error.
+            const HRESULT inputEnd = static_cast<HRESULT>(0xC00CEE01);
+            if (FAILED(hr) && !(hr == inputEnd && m_rootSeen))
                 return Fail(where, "the script is not well-formed XML: " + HResultReason(hr));
             return Fail(where, "the script ends before its closing </script>");
         }

@@ -16,6 +16,16 @@ size_t NextChar(const std::string& s, size_t i)
     return i + 1;
 }
 
+// The first c at or after from that is a whole character, or npos.
+size_t FindChar(const std::string& s, char c, size_t from)
+{
+    for (size_t i = from; i < s.size(); i = NextChar(s, i)) {
+        if (s[i] == c)
+            return i;
+    }
+    return std::string::npos;
+}
+
 bool SameText(const char* a, int aLen, const char* b, int bLen)
 {
     return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a, aLen, b, bLen) == CSTR_EQUAL;
@@ -161,7 +171,7 @@ bool ExpandPlaces(const std::string& text, const Places& places, std::string& ou
             i += 2;
             continue;
         }
-        size_t close = text.find('}', i + 1);
+        size_t close = FindChar(text, '}', i + 1);
         if (close == std::string::npos) {
             problem = "a '{' has no closing '}' (write {{ for a brace)";
             return false;
@@ -185,7 +195,7 @@ bool ResolvePath(const std::string& text, const std::string& scriptFolder, const
     std::string base = scriptFolder;
     std::string rest = text;
     if (text[0] == '{' && (text.size() < 2 || text[1] != '{')) {
-        size_t close = text.find('}');
+        size_t close = FindChar(text, '}', 1);
         if (close == std::string::npos) {
             problem = "a '{' has no closing '}' (write {{ for a brace)";
             return false;

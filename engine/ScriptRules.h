@@ -40,7 +40,7 @@ bool ResolvePath(const std::string& text, const std::string& scriptFolder, const
 // of them is refused.
 bool IsProtectedFolder(const std::string& fullPath, const Places& places);
 
-// The folder part of a full path, without its trailing backslash unless
+// The folder of a full path, without its trailing backslash unless
 // it is a drive root; empty when the path has no backslash.
 std::string FolderOf(const std::string& fullPath);
 

@@ -20,7 +20,7 @@ protected:
 std::string DescribeStep(const Step& step);
 
 // FALSE, with failure's details and reason filled in, when the step could
-// not be done; the parts done before the failure stay done.
+// not be done; whatever it did before the failure stays done.
 bool RunStep(const Step& step, StepObserver& observer, Failure& failure);
 
 }  // namespace worklane

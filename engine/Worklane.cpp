@@ -25,7 +25,7 @@ void Report(HWND owner, const std::string& product, const std::string& scriptPat
 }
 
 // Checks the whole script, then carries it out step by step; the first
-// failure stops the run after the user has been told. TRUE after a clean run.
+// failure stops the run after the user has been told. true after a clean run.
 bool RunScript(const Launch& launch)
 {
     Script script;
@@ -74,7 +74,7 @@ bool RunScript(const Launch& launch)
     auto freeLibrary = reinterpret_cast<DWORD_PTR>(GetProcAddress(kernel, "FreeLibrary"));
     auto exitThread = reinterpret_cast<DWORD_PTR>(GetProcAddress(kernel, "ExitThread"));
     auto postMessage = reinterpret_cast<DWORD_PTR>(GetProcAddress(user, "PostMessageA"));
-    alignas(16) DWORD_PTR frame[9] = {
+    DWORD_PTR frame[9] = {
         postMessage, reinterpret_cast<DWORD_PTR>(self), exitThread, reinterpret_cast<DWORD_PTR>(owner),
         WM_TASK_DONE, result, 0, 0, result,
     };

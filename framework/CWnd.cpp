@@ -2,16 +2,31 @@
 #include "support/CProcessLog.h"
 
 #include <commctrl.h>
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
-// The one map from window handles to their objects. Only the user-interface
-// thread touches it.
-std::unordered_map<HWND, CWnd*>& WindowMap()
+struct WindowEntry {
+    HWND hWnd;
+    CWnd* pWnd;
+};
+
+// The one map from window handles to their objects, kept sorted by handle:
+// a program has a few dozen windows, and a sorted array is the smallest
+// code that finds one. Only the user-interface thread touches it.
+std::vector<WindowEntry>& WindowMap()
 {
-    static std::unordered_map<HWND, CWnd*> map;
+    static std::vector<WindowEntry> map;
     return map;
+}
+
+// The entry of hWnd, or where it would go.
+std::vector<WindowEntry>::iterator Slot(std::vector<WindowEntry>& map, HWND hWnd)
+{
+    return std::lower_bound(map.begin(), map.end(), hWnd,
+                            [](const WindowEntry& e, HWND h) { return std::less<HWND>()(e.hWnd, h); });
 }
 
 constexpr UINT_PTR kSubclassId = 0x4B59;  // "KY"
@@ -34,21 +49,26 @@ CWnd::~CWnd()
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
     auto& map = WindowMap();
-    auto it = map.find(hWnd);
-    return it == map.end() ? nullptr : it->second;
+    auto it = Slot(map, hWnd);
+    return it != map.end() && it->hWnd == hWnd ? it->pWnd : nullptr;
 }
 
 void CWnd::Attach(HWND hWnd)
 {
     m_hWnd = hWnd;
-    WindowMap()[hWnd] = this;
+    auto& map = WindowMap();
+    auto it = Slot(map, hWnd);
+    if (it != map.end() && it->hWnd == hWnd)
+        it->pWnd = this;
+    else
+        map.insert(it, WindowEntry{hWnd, this});
 }
 
 void CWnd::Detach()
 {
     auto& map = WindowMap();
-    auto it = map.find(m_hWnd);
-    if (it != map.end() && it->second == this)
+    auto it = Slot(map, m_hWnd);
+    if (it != map.end() && it->hWnd == m_hWnd && it->pWnd == this)
         map.erase(it);
     m_hWnd = nullptr;
 }

@@ -91,9 +91,9 @@ bool FinishCommandLine(const char* rundll32, const char* copy, const char* origi
         return false;
     size_t used = 0;
     out[0] = 0;
-    const char* parts[] = {"\"", rundll32, "\" \"", copy, "\",_SweepkitFinish@16 \"", original, "\""};
-    for (const char* part : parts) {
-        if (!Append(out, cap, &used, part)) {
+    const char* pieces[] = {"\"", rundll32, "\" \"", copy, "\",_SweepkitFinish@16 \"", original, "\""};
+    for (const char* piece : pieces) {
+        if (!Append(out, cap, &used, piece)) {
             out[0] = 0;
             return false;
         }

@@ -14,7 +14,7 @@ namespace sweepkit {
 // when nothing is left or it does not fit.
 bool PathFromCommandLine(const char* text, char* out, size_t cap);
 
-// The folder part of a full path, without a trailing backslash (a drive
+// The folder of a full path, without a trailing backslash (a drive
 // root keeps its own). FALSE when the path has no backslash or the folder
 // does not fit.
 bool FolderOf(const char* path, char* out, size_t cap);

@@ -10,17 +10,6 @@ using harness::FindMessage;
 
 namespace {
 
-bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& texts)
-{
-    int at = 0;
-    for (const std::string& t : texts) {
-        at = FindMessage(log, t, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
-}
 
 std::string ReadSetupPath()
 {
@@ -49,17 +38,6 @@ std::string ReadVersion()
 // The product files the sample installs next to the installed front end.
 const char* const kProductFiles[] = {"readme.txt", "lessons.dat", "words.txt"};
 
-// Presses the Yes button of the program's next captionless dialog.
-HWND PressYes(SetupRun& run, DWORD timeoutMs = 20000)
-{
-    HWND dlg = run.WaitDialog(nullptr, timeoutMs);
-    if (dlg) {
-        harness::PumpFor(300);
-        harness::ClickCenter(GetDlgItem(dlg, IDOK));
-    }
-    return dlg;
-}
-
 class Life : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,7 +64,7 @@ protected:
         HWND lic = run.WaitDialog("License Agreement");
         ASSERT_NE(nullptr, lic);
         harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
-        ASSERT_NE(nullptr, PressYes(run)) << "no success notice";
+        ASSERT_NE(nullptr, run.PressYes()) << "no success notice";
         ASSERT_TRUE(run.WaitExit(20000));
     }
 };
@@ -96,7 +74,7 @@ TEST_F(Life, InstallRepairUninstall)
     SetupRun dist("life");
     Install(dist);
     auto log = dist.Log();
-    EXPECT_TRUE(InOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
+    EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
                               dist.Dir() + "UnInstall.xml"}));
     EXPECT_EQ(dist.Dir() + "UnInstall.xml", log.back());
 
@@ -119,44 +97,29 @@ TEST_F(Life, InstallRepairUninstall)
         EXPECT_EQ("IRUC", again.Offered());
         ASSERT_TRUE(DeleteFileA((installed + kProductFiles[0]).c_str()));
         again.Press(IDC_SETUP_REPAIR);
-        ASSERT_NE(nullptr, PressYes(again)) << "no question";
-        ASSERT_NE(nullptr, PressYes(again)) << "no success notice";
+        ASSERT_NE(nullptr, again.PressYes()) << "no question";
+        ASSERT_NE(nullptr, again.PressYes()) << "no success notice";
         ASSERT_TRUE(again.WaitExit(20000));
         EXPECT_TRUE(harness::FileExists(installed + kProductFiles[0]));
     }
 
     // The installed copy offers only Uninstall; uninstalling removes the
     // product and the key, then the program removes itself.
-    CreateDirectoryA((installed + "Log").c_str(), nullptr);
-    harness::Process copy;
-    ASSERT_TRUE(copy.Start(installed + "KyInstall.exe"));
-    HWND main = copy.WaitWindow("Corvalene Setup", 15000);
-    ASSERT_NE(nullptr, main);
-    harness::PumpFor(300);
-    harness::CloseShellFolderWindows();
-    EXPECT_FALSE(harness::IsShown(GetDlgItem(main, IDC_SETUP_INSTALL)));
-    EXPECT_FALSE(harness::IsShown(GetDlgItem(main, IDC_SETUP_REPAIR)));
-    EXPECT_TRUE(harness::IsShown(GetDlgItem(main, IDC_SETUP_UNINSTALL)));
-    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_UNINSTALL));
-    HWND ask = nullptr;
-    harness::WaitFor([&] {
-        for (HWND h : copy.Windows("#32770"))
-            if (h != main) ask = h;
-        return ask != nullptr;
-    }, 10000);
-    ASSERT_NE(nullptr, ask);
-    harness::PumpFor(300);
-    harness::ClickCenter(GetDlgItem(ask, IDOK));
+    SetupRun copy(ExistingFolder{installed, true});
+    ASSERT_TRUE(copy.Start());
+    EXPECT_EQ("UC", copy.Offered());
+    copy.Press(IDC_SETUP_UNINSTALL);
+    ASSERT_NE(nullptr, copy.PressYes()) << "no question";
     ASSERT_TRUE(copy.WaitExit(30000));
 
-    auto copyLog = harness::LogMessages(installed + "Log\\KyInstall.log");
+    auto copyLog = copy.Log();
     int deleted = FindMessage(copyLog, installed + "Worklane.dll Deleted");
     ASSERT_GE(deleted, 0);
     ASSERT_LT(static_cast<size_t>(deleted + 1), copyLog.size());
     EXPECT_NE(std::string::npos, copyLog[deleted + 1].find("rundll32.exe sweepkit.dll,_Sweepkit@16 " + installed +
                                                             "KyInstall.exe"))
         << copyLog[deleted + 1];
-    EXPECT_TRUE(InOrder(copyLog, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
+    EXPECT_TRUE(LogInOrder(copyLog, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
                                   installed + "UnInstall.xml", installed + "Worklane.dll Deleted", "DelMe ... "}));
     EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
     EXPECT_TRUE(harness::WaitFor([&] {
@@ -173,22 +136,10 @@ TEST_F(Life, UninstallRemovesTheEmptyFolder)
     Install(dist);
     std::string installed = ReadSetupPath();
     ASSERT_FALSE(installed.empty());
-    harness::Process copy;
-    ASSERT_TRUE(copy.Start(installed + "\\KyInstall.exe"));
-    HWND main = copy.WaitWindow("Corvalene Setup", 15000);
-    ASSERT_NE(nullptr, main);
-    harness::PumpFor(300);
-    harness::CloseShellFolderWindows();
-    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_UNINSTALL));
-    HWND ask = nullptr;
-    harness::WaitFor([&] {
-        for (HWND h : copy.Windows("#32770"))
-            if (h != main) ask = h;
-        return ask != nullptr;
-    }, 10000);
-    ASSERT_NE(nullptr, ask);
-    harness::PumpFor(300);
-    harness::ClickCenter(GetDlgItem(ask, IDOK));
+    SetupRun copy(ExistingFolder{installed + "\\", false});
+    ASSERT_TRUE(copy.Start());
+    copy.Press(IDC_SETUP_UNINSTALL);
+    ASSERT_NE(nullptr, copy.PressYes()) << "no question";
     ASSERT_TRUE(copy.WaitExit(30000));
     EXPECT_TRUE(harness::WaitFor([&] { return !harness::FileExists(installed); }, 20000)) << installed;
     // The distribution folder keeps its own files.
@@ -215,27 +166,18 @@ TEST_F(Life, UninstallTwentyTimes)
         SCOPED_TRACE("uninstall " + std::to_string(i + 1));
         harness::RemoveTree(installed);
         harness::CopyTree(snapshot, installed);
-        CreateDirectoryA((installed + "Log").c_str(), nullptr);
         harness::SetProductValues(version.c_str(), setupPath.c_str());
-        harness::Process copy;
-        ASSERT_TRUE(copy.Start(installed + "KyInstall.exe"));
-        HWND main = copy.WaitWindow("Corvalene Setup", 15000);
-        ASSERT_NE(nullptr, main);
-        harness::CloseShellFolderWindows();
+        SetupRun copy(ExistingFolder{installed, true});
+        ASSERT_TRUE(copy.Start());
         // The button press and the answer, as the dialogs receive them.
+        HWND main = copy.Window();
         PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_SETUP_UNINSTALL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_SETUP_UNINSTALL)));
-        HWND ask = nullptr;
-        harness::WaitFor([&] {
-            for (HWND h : copy.Windows("#32770"))
-                if (h != main) ask = h;
-            return ask != nullptr;
-        }, 10000);
+                     reinterpret_cast<LPARAM>(copy.Button(IDC_SETUP_UNINSTALL)));
+        HWND ask = copy.WaitDialog(nullptr);
         ASSERT_NE(nullptr, ask);
         PostMessageA(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(ask, IDOK)));
         ASSERT_TRUE(copy.WaitExit(30000));
-        EXPECT_NE(-1, FindMessage(harness::LogMessages(installed + "Log\\KyInstall.log"),
-                                  installed + "Worklane.dll Deleted"));
+        EXPECT_NE(-1, FindMessage(copy.Log(), installed + "Worklane.dll Deleted"));
         EXPECT_TRUE(harness::WaitFor([&] { return !harness::FileExists(installed + "KyInstall.exe"); }, 20000));
         // The self-removal library goes last; the next round must not hand
         // it a fresh copy to delete.
@@ -299,7 +241,7 @@ TEST_F(Life, FailedScriptsAreNotAnnounced)
 
         ASSERT_TRUE(run.WaitExit(20000)) << "a success notice or another window stayed";
         auto log = run.Log();
-        EXPECT_TRUE(InOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
+        EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
         EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
         EXPECT_EQ("kept read-only by the user", harness::ReadFile(target + "\\readme.txt"));
         bool copiedFirst = harness::FileExists(target + "\\words.txt");

@@ -6,6 +6,35 @@ SetupRun::SetupRun(const std::string& name, bool stage)
     CreateDirectoryA((m_dir + "Log").c_str(), nullptr);
 }
 
+SetupRun::SetupRun(const ExistingFolder& folder)
+    : m_dir(folder.dir)
+{
+    if (folder.withLog)
+        CreateDirectoryA((m_dir + "Log").c_str(), nullptr);
+}
+
+bool LogInOrder(const std::vector<std::string>& log, const std::vector<std::string>& texts)
+{
+    int at = 0;
+    for (const std::string& t : texts) {
+        at = harness::FindMessage(log, t, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+HWND SetupRun::PressYes(DWORD timeoutMs) const
+{
+    HWND dlg = WaitDialog(nullptr, timeoutMs);
+    if (dlg) {
+        harness::PumpFor(300);
+        harness::ClickCenter(GetDlgItem(dlg, IDOK));
+    }
+    return dlg;
+}
+
 SetupRun::~SetupRun()
 {
     m_process.Kill();

@@ -6,11 +6,21 @@
 #include <string>
 #include <vector>
 
+// A folder that already holds the program, e.g. the installed copy.
+struct ExistingFolder {
+    std::string dir;  // ending with a backslash
+    bool withLog;     // create a Log folder, so that the run leaves its log
+};
+
+// Are the texts found in the log's messages, in this order?
+bool LogInOrder(const std::vector<std::string>& log, const std::vector<std::string>& texts);
+
 class SetupRun {
 public:
     // Stages build\dist into C:\kytest\<name>\ (with a Log folder, so the
     // run leaves its log) unless told to keep an existing folder.
     explicit SetupRun(const std::string& name, bool stage = true);
+    explicit SetupRun(const ExistingFolder& folder);
     ~SetupRun();
 
     const std::string& Dir() const { return m_dir; }
@@ -30,6 +40,9 @@ public:
     // A top-level window of the program with this text, or of the dialog
     // class when text is null.
     HWND WaitDialog(const char* text, DWORD timeoutMs = 10000) const;
+    // Presses the Yes button of the next captionless dialog (a question or
+    // the success notice). Returns that dialog, or null.
+    HWND PressYes(DWORD timeoutMs = 20000) const;
 
     bool WaitExit(DWORD timeoutMs = 15000) { return m_process.WaitExit(timeoutMs); }
     harness::Process& Proc() { return m_process; }

@@ -23,18 +23,6 @@ std::string TempDir()
     return buf;
 }
 
-// Is each text found in the log, in this order?
-bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& texts)
-{
-    int at = 0;
-    for (const std::string& t : texts) {
-        at = FindMessage(log, t, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
-}
 
 // Counts pixels of a colour in a rectangle of a screenshot.
 int CountColor(const harness::Shot& shot, RECT r, COLORREF c)
@@ -117,7 +105,7 @@ TEST_F(TaskRun, InstallAnnouncesSuccessThenExits)
         harness::ClickCenter(GetDlgItem(notice, IDOK));
         ASSERT_TRUE(run->WaitExit());
         auto log = run->Log();
-        EXPECT_TRUE(InOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
+        EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  ",
                                   Script("UnInstall.xml")}));
         // UnInstall.xml is still there: the self-removal step stops at once.
         EXPECT_EQ(Script("UnInstall.xml"), log.back());
@@ -131,7 +119,7 @@ TEST_F(TaskRun, FailedRunIsNotAnnounced)
     InstallAccepted();
     ASSERT_TRUE(run->WaitExit());
     auto log = run->Log();
-    EXPECT_TRUE(InOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
+    EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
 }
 
 TEST_F(TaskRun, RepairAsksFirst)
@@ -192,7 +180,7 @@ TEST_F(TaskRun, UninstallLeavesOnlyCloseAndSkipsTheNotice)
     EXPECT_TRUE(harness::WaitFor([&] { return run->Offered() == "C"; }, 3000)) << run->Offered();
     ASSERT_TRUE(run->WaitExit());
     auto log = run->Log();
-    EXPECT_TRUE(InOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
+    EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
     EXPECT_EQ(Script("UnInstall.xml") + "|1|1", harness::ReadFile(kEngineCall));
 }
 
@@ -262,7 +250,7 @@ TEST_F(TaskRun, SelfRemovalStartsRundll32)
             runner = std::string(windows) + "\\rundll32.exe";
         }
         std::string line = runner + " sweepkit.dll,_Sweepkit@16 " + run->Exe();
-        EXPECT_TRUE(InOrder(log, {"KYINSTALL_MESSAGE: Run me.", "DelMe  ", Script("UnInstall.xml"),
+        EXPECT_TRUE(LogInOrder(log, {"KYINSTALL_MESSAGE: Run me.", "DelMe  ", Script("UnInstall.xml"),
                                   run->Dir() + "Worklane.dll Deleted", line, "DelMe ... "}));
         EXPECT_EQ("DelMe ... ", log.back());
         EXPECT_FALSE(harness::FileExists(run->Dir() + "Worklane.dll"));
@@ -329,7 +317,7 @@ TEST_F(TaskRun, SelfRemovalFailures)
     ASSERT_TRUE(run->WaitExit());
     CloseHandle(held);
     auto log = run->Log();
-    EXPECT_TRUE(InOrder(log, {"DelMe  ", Script("UnInstall.xml"), "DelMe ... "}));
+    EXPECT_TRUE(LogInOrder(log, {"DelMe  ", Script("UnInstall.xml"), "DelMe ... "}));
     EXPECT_EQ(-1, FindMessage(log, run->Dir() + "Worklane.dll Deleted"));
 }
 
@@ -361,7 +349,7 @@ TEST_F(TaskRun, UninstallerCopyInTheTemporaryFolder)
     ASSERT_TRUE(run->Start());
     run->Press(IDC_SETUP_CLOSE);
     ASSERT_TRUE(run->WaitExit());
-    EXPECT_TRUE(InOrder(run->Log(), {"KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
+    EXPECT_TRUE(LogInOrder(run->Log(), {"KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
     RemoveDirectoryA((TempDir() + "KyUnInstall.exe").c_str());
 }
 

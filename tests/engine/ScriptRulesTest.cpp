@@ -225,9 +225,9 @@ TEST(WorklaneRules, FailureWording)
     const char* inOrder[] = {"Script: C:\\dist\\Install.xml", "Step: <copy> at line 7", "From: C:\\dist\\a.txt",
                              "To: C:\\dest\\a.txt", "Reason: ", "(error 5)", "steps before this one were carried out"};
     size_t at = 0;
-    for (const char* part : inOrder) {
-        size_t found = text.find(part, at);
-        ASSERT_NE(std::string::npos, found) << "'" << part << "' after " << at << " in\n" << text;
+    for (const char* piece : inOrder) {
+        size_t found = text.find(piece, at);
+        ASSERT_NE(std::string::npos, found) << "'" << piece << "' after " << at << " in\n" << text;
         at = found;
     }
     f.beforeAnyStep = true;

@@ -4,6 +4,8 @@
 #include "tests/skin/SkinScene.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 

@@ -1,7 +1,5 @@
 #include "tests/skin/SkinFixtures.h"
 
-#include <cstring>
-
 namespace skintest {
 
 void Picture::Fill(const RECT& r, COLORREF c)

@@ -145,29 +145,33 @@ TEST(SkinScan, RunsOfOpaquePixels)
 // rectangle per row and grows by 40 each time it is full.
 TEST(SkinScan, BlockGrowsByFortyRectangles)
 {
-    struct Case { int width; int height; DWORD rects; DWORD growths; };
+    // perRow one-pixel runs in each of the first `used` rows.
+    struct Case { int width; int height; int used; int perRow; DWORD growths; };
     const Case cases[] = {
-        {6, 4, 12, 1},     // room 4 -> 44
-        {6, 1, 3, 1},      // room 1 -> 41
-        {200, 2, 200, 5},  // room 2 -> 42 -> 82 -> 122 -> 162 -> 202
-        {2, 5, 5, 1},      // one run per row fills the room exactly
-        {2, 5, 0, 0},      // nothing opaque
+        {6, 4, 4, 3, 1},      // 12 rectangles: room 4 -> 44
+        {6, 1, 1, 3, 1},      // 3: room 1 -> 41
+        {200, 2, 2, 100, 5},  // 200: room 2 -> 42 -> 82 -> 122 -> 162 -> 202
+        {2, 5, 5, 1, 1},      // 5: one run per row fills the room, which grows at once
+        {2, 5, 4, 1, 0},      // 4: one short of the room
+        {80, 1, 1, 40, 1},    // 40: room 1 -> 41, one short again
+        {82, 1, 1, 41, 2},    // 41: room 1 -> 41 -> 81
+        {2, 5, 0, 0, 0},      // nothing opaque
     };
     for (const Case& c : cases) {
         Rows rows(c.width, c.height, 32);
         rows.SetAll(kKey32);
-        const int perRow = static_cast<int>(c.rects) / c.height;
-        for (int y = 0; y < c.height; ++y)
-            for (int i = 0; i < perRow; ++i)
+        for (int y = 0; y < c.used; ++y)
+            for (int i = 0; i < c.perRow; ++i)
                 rows.Set(2 * i, y, kGrey);
+        const DWORD rects = static_cast<DWORD>(c.used * c.perRow);
 
         RegionBlock block(static_cast<DWORD>(c.height));
         ASSERT_TRUE(ScanSkinRows(rows.Pixels(), kKey32, block));
-        EXPECT_EQ(c.rects, block.Count()) << c.width << "x" << c.height;
+        EXPECT_EQ(rects, block.Count()) << c.width << "x" << c.height;
         EXPECT_EQ(c.growths, block.Growths()) << c.width << "x" << c.height;
         EXPECT_GT(block.Room(), block.Count());
         for (DWORD i = 0; i < block.Count(); ++i) {
-            const int y = static_cast<int>(i) / perRow, x = 2 * (static_cast<int>(i) % perRow);
+            const int y = static_cast<int>(i) / c.perRow, x = 2 * (static_cast<int>(i) % c.perRow);
             RECT r = block.At(i);
             EXPECT_TRUE(r.left == x && r.top == y && r.right == x + 1 && r.bottom == y + 1)
                 << "rectangle " << i << " of " << c.width << "x" << c.height;
@@ -175,8 +179,8 @@ TEST(SkinScan, BlockGrowsByFortyRectangles)
         const RGNDATA* data = block.Data();
         EXPECT_EQ(sizeof(RGNDATAHEADER), data->rdh.dwSize);
         EXPECT_EQ(static_cast<DWORD>(RDH_RECTANGLES), data->rdh.iType);
-        EXPECT_EQ(c.rects, data->rdh.nCount);
-        EXPECT_EQ(32u + 16u * c.rects, block.Size());
+        EXPECT_EQ(rects, data->rdh.nCount);
+        EXPECT_EQ(32u + 16u * rects, block.Size());
     }
 }
 

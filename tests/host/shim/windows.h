@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string.h>  // as the platform header brings it in
 
 typedef int BOOL;
 typedef unsigned char BYTE;
