@@ -1,5 +1,6 @@
 #include "app/CSetupApp.h"
 #include "app/CSetupDlg.h"
+#include "support/PathHelpers.h"
 
 CSetupApp theApp;
 
@@ -9,6 +10,12 @@ BOOL CSetupApp::InitInstance()
     // library is ever loaded from there by name. Libraries come from the
     // system folder; the task engine is loaded by its full path.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+    // Without a folder of its own (no path, or one too long to fit) every
+    // file next to the program would be looked for, loaded and deleted
+    // elsewhere: the program does not run.
+    if (GetModuleDir().IsEmpty())
+        return FALSE;
 
     Enable3dControlsStatic();
     SetDialogBkColor(RGB(241, 227, 195), RGB(0, 0, 0));

@@ -323,7 +323,9 @@ void CSetupDlg::DelMe()
 {
     theLog.Write("DelMe  ");
     theLog.Write("%s", m_strUninstallScript.c_str());
-    if (FileExists(m_strUninstallScript))
+    // A script path too long for the platform's file search cannot be
+    // looked for; the script may well be there, so nothing is removed.
+    if (m_strUninstallScript.GetLength() >= MAX_PATH || FileExists(m_strUninstallScript))
         return;
     if (m_hEngine) {
         FreeLibrary(m_hEngine);
@@ -365,12 +367,15 @@ void CSetupDlg::DelMe()
     else if (FileExists(remover))
         form = RemoverForm::ModuleDir;
 
+    // A program path that fills the buffer may be cut, and would hand the
+    // self-removal some other file's name.
     char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH - 1);
+    DWORD programLength = GetModuleFileNameA(nullptr, program, MAX_PATH - 1);
+    fits = fits && programLength > 0 && programLength < MAX_PATH - 1;
 
     char commandLine[kCommandLineSize];
     if (!fits || !BuildRemovalCommand(commandLine, sizeof commandLine, runner, form, moduleDir, program)) {
-        theLog.Write("DelMe: no self-removal command line (library gone, or more than %u bytes)",
+        theLog.Write("DelMe: no self-removal command line (library gone, a path cut, or more than %u bytes)",
                      static_cast<unsigned>(kCommandLineSize - 1));
         theLog.Write("DelMe ... ");
         return;

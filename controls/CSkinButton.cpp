@@ -46,6 +46,12 @@ int CSkinButton::LoadFaces(UINT nHotID, COLORREF clrHotKey, UINT nRestID, COLORR
     HINSTANCE hRes = AfxGetResourceHandle();
     HANDLE hHot = LoadImageA(hRes, MAKEINTRESOURCEA(LOWORD(nHotID)), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
     HANDLE hRest = LoadImageA(hRes, MAKEINTRESOURCEA(LOWORD(nRestID)), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
+    // Without a hot face the rest face is never stored, and nothing else
+    // would ever delete it.
+    if (!hHot && hRest) {
+        DeleteObject(hRest);
+        hRest = nullptr;
+    }
     return SetFaces(static_cast<HBITMAP>(hHot), clrHotKey, static_cast<HBITMAP>(hRest), clrRestKey);
 }
 
@@ -63,7 +69,9 @@ int CSkinButton::SetFaces(HBITMAP hHot, COLORREF clrHotKey, HBITMAP hRest, COLOR
             return r;
         }
     }
-    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    // Before binding there is no window; a null one would mean the desktop.
+    if (m_hWnd)
+        RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return SKB_OK;
 }
 

@@ -1,7 +1,12 @@
 #include "support/PathHelpers.h"
 #include "framework/Mbcs.h"
 
+#include <vector>
+
 namespace {
+
+// The longest path the platform has, in characters.
+constexpr DWORD kLongestPath = 32768;
 
 // A platform folder query into a zero-filled MAX_PATH buffer.
 template <typename Query>
@@ -32,7 +37,17 @@ CString WithOneTrailingBackslash(const CString& folder, UINT codePage)
 CString GetModuleDir()
 {
     CString path = AskPlatform([](char* b, DWORD n) { GetModuleFileNameA(nullptr, b, n - 1); });
-    return FolderOfPath(path, CP_ACP);
+    CString folder = FolderOfPath(path, CP_ACP);
+    // A path that fills the buffer may have been cut inside its folder, and
+    // then names a folder above the program's. The whole path tells: a
+    // folder that does not fit the buffer is no folder at all.
+    if (path.GetLength() >= MAX_PATH - 2) {
+        std::vector<char> whole(kLongestPath, '\0');
+        GetModuleFileNameA(nullptr, whole.data(), kLongestPath - 1);
+        if (FolderOfPath(CString(whole.data()), CP_ACP) != folder)
+            return CString();
+    }
+    return folder;
 }
 
 CString GetTempDir()

@@ -6,6 +6,8 @@
 // Platform answers land in a zero-filled scratch buffer of MAX_PATH bytes;
 // a folder of 260 characters or more does not fit, and the platform's own
 // answer for it (cut or refused) is used as it comes, never written past.
+// The one exception: a program path cut inside the program's folder would
+// name a folder above it, and GetModuleDir gives the empty string instead.
 CString GetModuleDir();
 CString GetTempDir();
 CString GetSystemDir();

@@ -1,5 +1,7 @@
 #include "tests/hardening/HardeningSupport.h"
 
+#include <tlhelp32.h>
+#include <set>
 #include <vector>
 
 namespace hardening {
@@ -55,6 +57,222 @@ bool CloseMain(SetupRun& run, DWORD timeoutMs)
     if (run.Window())
         PostMessageA(run.Window(), WM_CLOSE, 0, 0);
     return run.WaitExit(timeoutMs) && run.Proc().ExitCode() == 0;
+}
+
+// ---- wide paths --------------------------------------------------------
+
+namespace {
+
+std::wstring Prefixed(const std::wstring& path) { return L"\\\\?\\" + path; }
+
+}  // namespace
+
+std::wstring Widen(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+bool MakeFolders(const std::wstring& folder)
+{
+    for (size_t at = folder.find(L'\\', 3); at != std::wstring::npos; at = folder.find(L'\\', at + 1))
+        CreateDirectoryW(Prefixed(folder.substr(0, at)).c_str(), nullptr);
+    CreateDirectoryW(Prefixed(folder).c_str(), nullptr);
+    return ExistsW(folder);
+}
+
+bool CopyInto(const std::string& from, const std::wstring& to)
+{
+    return CopyFileW(Widen(from).c_str(), Prefixed(to).c_str(), FALSE) != FALSE;
+}
+
+bool ExistsW(const std::wstring& path)
+{
+    std::wstring p = path;
+    while (p.size() > 3 && p.back() == L'\\')
+        p.pop_back();
+    return GetFileAttributesW(Prefixed(p).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadFileW(const std::wstring& path)
+{
+    std::string out;
+    HANDLE h = CreateFileW(Prefixed(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+        out.append(buf, n);
+    CloseHandle(h);
+    return out;
+}
+
+void WriteFileW(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE h = CreateFileW(Prefixed(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD n = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(h);
+}
+
+void RemoveTreeW(const std::wstring& path)
+{
+    std::wstring p = path;
+    while (p.size() > 3 && p.back() == L'\\')
+        p.pop_back();
+    DWORD attr = GetFileAttributesW(Prefixed(p).c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(Prefixed(p).c_str());
+        return;
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(Prefixed(p + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name != L"." && name != L"..")
+                RemoveTreeW(p + L"\\" + name);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(Prefixed(p).c_str());
+}
+
+WideProcess::~WideProcess()
+{
+    Kill();
+    if (m_pi.hProcess)
+        CloseHandle(m_pi.hProcess);
+    if (m_pi.hThread)
+        CloseHandle(m_pi.hThread);
+    harness::CloseShellFolderWindows();
+}
+
+bool WideProcess::Start(const std::wstring& exe, const std::wstring& workDir)
+{
+    std::wstring cmd = L"\"" + exe + L"\"";
+    std::vector<wchar_t> buf(cmd.begin(), cmd.end());
+    buf.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    return CreateProcessW(exe.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &si,
+                          &m_pi) != FALSE;
+}
+
+namespace {
+
+// Processes running a program of that file name.
+std::set<DWORD> ProcessesNamed(const char* name)
+{
+    std::set<DWORD> pids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return pids;
+    PROCESSENTRY32 pe{};
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe))
+        if (lstrcmpiA(pe.szExeFile, name) == 0)
+            pids.insert(pe.th32ProcessID);
+    CloseHandle(snap);
+    return pids;
+}
+
+}  // namespace
+
+bool WideProcess::StartThroughLoader(const std::wstring& exe)
+{
+    const std::string path(exe.begin(), exe.end());
+    const std::string name = path.substr(path.rfind('\\') + 1);
+    const std::set<DWORD> before = ProcessesNamed(name.c_str());
+    std::string cmd = "/bin/sh -c \"wine '" + path + "' >/dev/null 2>&1 </dev/null\"";
+    std::vector<char> buf(cmd.begin(), cmd.end());
+    buf.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION shell{};
+    if (!CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &shell))
+        return false;
+    if (shell.hProcess) CloseHandle(shell.hProcess);
+    if (shell.hThread) CloseHandle(shell.hThread);
+    DWORD pid = 0;
+    harness::WaitFor([&] {
+        for (DWORD p : ProcessesNamed(name.c_str()))
+            if (!before.count(p))
+                pid = p;
+        return pid != 0;
+    }, 15000);
+    if (!pid)
+        return false;
+    m_pi.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+    m_pi.dwProcessId = pid;
+    return m_pi.hProcess != nullptr;
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectProcessWindows(HWND h, LPARAM lp)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == s->pid && IsWindowVisible(h))
+        s->found.push_back(h);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> WideProcess::Windows() const
+{
+    WindowSearch s{m_pi.dwProcessId, {}};
+    EnumWindows(CollectProcessWindows, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+HWND WideProcess::WaitWindow(const char* text, DWORD timeoutMs) const
+{
+    HWND found = nullptr;
+    harness::WaitFor([&] {
+        for (HWND h : Windows())
+            if (!text || harness::WindowText(h) == text)
+                found = h;
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+bool WideProcess::WaitExit(DWORD timeoutMs)
+{
+    if (!m_pi.hProcess)
+        return true;
+    return harness::WaitFor([&] { return WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+}
+
+DWORD WideProcess::ExitCode() const
+{
+    DWORD code = STILL_ACTIVE;
+    if (m_pi.hProcess)
+        GetExitCodeProcess(m_pi.hProcess, &code);
+    return code;
+}
+
+void WideProcess::Kill()
+{
+    if (m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_pi.hProcess, 99);
+        WaitForSingleObject(m_pi.hProcess, 5000);
+    }
 }
 
 }  // namespace hardening

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <string>
+#include <vector>
 
 namespace hardening {
 
@@ -38,5 +39,42 @@ private:
 // Cancel) and waits, bounded, for the process to end. True when it ended
 // with exit code 0.
 bool CloseMain(SetupRun& run, DWORD timeoutMs = 15000);
+
+// ---- wide paths --------------------------------------------------------
+// Folders beyond MAX_PATH, or named in characters of another code page, go
+// through the wide functions with the "\\?\" prefix.
+std::wstring Widen(const std::string& ascii);
+bool MakeFolders(const std::wstring& folder);   // every missing level
+bool CopyInto(const std::string& from, const std::wstring& to);
+bool ExistsW(const std::wstring& path);
+std::string ReadFileW(const std::wstring& path);
+void WriteFileW(const std::wstring& path, const std::string& bytes);
+void RemoveTreeW(const std::wstring& path);
+
+// A program started by its wide path, in its own folder.
+class WideProcess {
+public:
+    WideProcess() = default;
+    ~WideProcess();   // ends it if it still runs (bounded)
+    WideProcess(const WideProcess&) = delete;
+    WideProcess& operator=(const WideProcess&) = delete;
+
+    bool Start(const std::wstring& exe, const std::wstring& workDir);
+    // Starts a program whose path does not fit MAX_PATH (ASCII only). The
+    // platform's process creation refuses such a path, so the program is
+    // started the way a Unix desktop starts it, through the "wine" loader;
+    // the process is then found by its file name.
+    bool StartThroughLoader(const std::wstring& exe);
+    // Its first visible top-level window with that text, waiting up to
+    // timeoutMs.
+    HWND WaitWindow(const char* text, DWORD timeoutMs) const;
+    std::vector<HWND> Windows() const;   // its visible top-level windows
+    bool WaitExit(DWORD timeoutMs);
+    DWORD ExitCode() const;
+    void Kill();
+
+private:
+    PROCESS_INFORMATION m_pi{};
+};
 
 }  // namespace hardening

@@ -36,9 +36,10 @@ TEST(HostShim, LeadBytesOfTheDoubleByteCodePages)
 }
 
 // Platform answers of 258 characters and more, written the least forgiving
-// way (cut and not terminated when they do not fit). The module folder of
-// a cut path is the part up to its last backslash; a temporary or system
-// folder the platform refuses gives the single backslash.
+// way (cut and not terminated when they do not fit). A program path cut
+// inside its file name keeps its folder; one cut inside the folder gives
+// none. A temporary or system folder the platform refuses gives the single
+// backslash.
 TEST(HostFolders, AnswersThatDoNotFitTheBuffer)
 {
     const std::string base = "C:\\";
@@ -48,7 +49,7 @@ TEST(HostFolders, AnswersThatDoNotFitTheBuffer)
     const Case cases[] = {
         {"folder of 258, program path cut inside the file name", f258 + "KyInstall.exe", f258, f258, f258},
         {"folder of 259 fits the buffer with its zero", f259 + "a.exe", f259, f259, f259},
-        {"folder of 300: cut inside its name, the drive's root is left", f300 + "a.exe", f300, base, "\\"},
+        {"folder of 300: a path cut inside it names no folder", f300 + "a.exe", f300, "", "\\"},
         {"no backslash in the cut path", std::string(400, 'p'), std::string(400, 't'), "", "\\"},
     };
     for (const Case& c : cases) {

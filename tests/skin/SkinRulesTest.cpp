@@ -184,6 +184,23 @@ TEST(SkinScan, BlockGrowsByFortyRectangles)
     }
 }
 
+// Past the limit the scan stops at the end of the row that crossed it.
+TEST(SkinScan, StopsAfterTheRowPastTheLimit)
+{
+    Rows rows(6, 4, 32);
+    rows.SetAll(kKey32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; x += 2)
+            rows.Set(x, y, kGrey);   // three runs in each row
+    struct Case { DWORD limit; DWORD count; };
+    const Case cases[] = {{12, 12}, {11, 12}, {6, 9}, {5, 6}, {0, 3}};
+    for (const Case& c : cases) {
+        RegionBlock block(4);
+        EXPECT_TRUE(ScanSkinRows(rows.Pixels(), kKey32, block, c.limit));
+        EXPECT_EQ(c.count, block.Count()) << "limit " << c.limit;
+    }
+}
+
 TEST(SkinScan, RefusesRowsOutsideTheBuffer)
 {
     Rows rows(4, 3, 32);
