@@ -1,4 +1,4 @@
-// A critical section and its scoped lock. Re-entrant for the owning thread.
+// A critical section. Re-entrant for the thread that holds it.
 #pragma once
 #include <windows.h>
 
@@ -14,15 +14,4 @@ public:
 
 private:
     CRITICAL_SECTION m_cs;
-};
-
-class CSingleLock {
-public:
-    explicit CSingleLock(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
-    ~CSingleLock() { m_cs.Unlock(); }
-    CSingleLock(const CSingleLock&) = delete;
-    CSingleLock& operator=(const CSingleLock&) = delete;
-
-private:
-    CCriticalSection& m_cs;
 };

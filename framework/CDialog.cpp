@@ -37,7 +37,6 @@ INT_PTR CDialog::DoModal()
         if (pMain && pMain != this)
             hOwner = pMain->m_hWnd;
     }
-    m_bEnding = false;
     INT_PTR r = DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate),
                                 hOwner, DialogProc, reinterpret_cast<LPARAM>(this));
     return r;

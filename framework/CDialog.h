@@ -36,7 +36,6 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
     static BOOL CALLBACK ForwardSysColorChange(HWND hChild, LPARAM);
     void PlaceAfterInit(const RECT& before);
-    bool m_bEnding = false;
 };
 
 // Where a window of size cx x cy goes when it is centred on the owner rect,

@@ -10,7 +10,6 @@ public:
     CPaintDC& operator=(const CPaintDC&) = delete;
 
     operator HDC() const { return m_hDC; }
-    const PAINTSTRUCT& Info() const { return m_ps; }
 
 private:
     HWND m_hWnd;

@@ -16,8 +16,6 @@ public:
     // it from the object pointer it is handed (see engine/Worklane.h).
     HWND m_hWnd = nullptr;
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
-
     // The object bound to hWnd, or null.
     static CWnd* FromHandle(HWND hWnd);
 
@@ -42,10 +40,8 @@ public:
     BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
     BOOL MoveWindow(int x, int y, int cx, int cy, BOOL bRepaint = TRUE)
         { return ::MoveWindow(m_hWnd, x, y, cx, cy, bRepaint); }
-    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     void SetWindowText(const char* psz) { ::SetWindowTextA(m_hWnd, psz); }
     CString GetWindowText() const;
-    void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
     LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) { return ::SendMessageA(m_hWnd, msg, w, l); }
     HWND GetDlgItem(int nID) const { return ::GetDlgItem(m_hWnd, nID); }
 

@@ -1,6 +1,5 @@
 #include "support/CProcessLog.h"
 #include "support/LogLayout.h"
-#include "framework/CFileFind.h"
 
 #include <shlwapi.h>
 #include <cstdarg>
@@ -41,10 +40,9 @@ CProcessLog::CProcessLog()
     CopyBounded(m_szFirstBackup, sizeof m_szFirstBackup, names.firstBackup);
     CopyBounded(m_szSecondBackup, sizeof m_szSecondBackup, names.secondBackup);
 
-    m_bConsole = m_szMarkerPath[0] && FileExists(m_szMarkerPath);
+    m_bConsole = MarkerPresent();
     m_bOpened = FALSE;
     m_hConsole = nullptr;
-    InitializeCriticalSection(&m_lock);
     FreeConsole();
 }
 
@@ -90,7 +88,7 @@ void CProcessLog::Write(const char* format, ...)
 {
     if (!m_bOpened)
         Open();
-    EnterCriticalSection(&m_lock);
+    m_lock.Lock();
 
     // wvnsprintfA writes at most 1,023 characters and the zero.
     char message[kMessageBufferSize];
@@ -120,7 +118,7 @@ void CProcessLog::Write(const char* format, ...)
             ReleaseMutex(m_hMutex);
     }
 
-    bool marker = m_szMarkerPath[0] && FileExists(m_szMarkerPath);
+    bool marker = MarkerPresent();
     if (!m_bConsole && marker)
         ShowConsole();
     else if (m_bConsole && !marker)
@@ -131,34 +129,40 @@ void CProcessLog::Write(const char* format, ...)
         WriteAll(m_hConsole, message);
         WriteAll(m_hConsole, "\r\n");
     }
-    LeaveCriticalSection(&m_lock);
+    m_lock.Unlock();
+}
+
+// One attribute query: a file or a folder of the marker's name passes, as
+// with a file search, for a fraction of the search's cost under Wine.
+bool CProcessLog::MarkerPresent() const
+{
+    return m_szMarkerPath[0] && GetFileAttributesA(m_szMarkerPath) != INVALID_FILE_ATTRIBUTES;
 }
 
 void CProcessLog::ShowConsole()
 {
     if (!m_bOpened)
         Open();
-    EnterCriticalSection(&m_lock);
+    m_lock.Lock();
     m_bConsole = TRUE;
     AllocConsole();
     m_hConsole = GetStdHandle(STD_OUTPUT_HANDLE);
     char title[260];
     loglayout::FormatConsoleTitle(title, sizeof title, m_szLogPath);
     SetConsoleTitleA(title);
-    LeaveCriticalSection(&m_lock);
+    m_lock.Unlock();
 }
 
 void CProcessLog::HideConsole()
 {
-    EnterCriticalSection(&m_lock);
+    m_lock.Lock();
     FreeConsole();
     m_bConsole = FALSE;
-    LeaveCriticalSection(&m_lock);
+    m_lock.Unlock();
 }
 
 void CProcessLog::Close()
 {
-    DeleteCriticalSection(&m_lock);
     if (m_bOpened) {
         if (m_hFile != INVALID_HANDLE_VALUE && m_hFile)
             CloseHandle(m_hFile);

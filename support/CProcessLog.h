@@ -3,6 +3,7 @@
 // while the marker file <name>_SC lies next to the program.
 #pragma once
 #include <windows.h>
+#include "framework/CCriticalSection.h"
 
 class CProcessLog {
 public:
@@ -18,6 +19,9 @@ public:
 
     const char* LogPath() const { return m_szLogPath; }
     const char* MarkerPath() const { return m_szMarkerPath; }
+    // The test each line makes: whether the marker (a file or a folder)
+    // is there.
+    bool MarkerPresent() const;
 
     // The mutex that tells the first running process from later ones, and
     // that every process holds across the seek and the three writes of a
@@ -33,7 +37,7 @@ private:
 
     HANDLE m_hFile;
     HANDLE m_hMutex;
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
     DWORD m_dwTickBase;
     BYTE m_bConsole;
     BYTE m_bOpened;
