@@ -14,7 +14,6 @@
 // one). The mirror program is started with its marker and log file in
 // place, detached from any console, and reports into a file.
 #include "bench/BenchSupport.h"
-#include "framework/CFileFind.h"
 #include "support/CProcessLog.h"
 #include "support/LogLayout.h"
 
@@ -49,7 +48,6 @@ void WriteLine(HANDLE hFile, const char* header)
 // to a console and the figures are not the file's.
 double PerLine(Variant v, int lines, HANDLE hFile, HANDLE hMutex, const char* header, int& markerSeen)
 {
-    const char* marker = theLog.MarkerPath();
     double t = bench::NowMs();
     for (int i = 0; i < lines; ++i) {
         switch (v) {
@@ -64,7 +62,7 @@ double PerLine(Variant v, int lines, HANDLE hFile, HANDLE hMutex, const char* he
             break;
         }
         case Variant::Marker:
-            markerSeen += FileExists(marker);
+            markerSeen += theLog.MarkerPresent();
             break;
         case Variant::Log:
             theLog.Write("%s", kMessage);
@@ -149,7 +147,7 @@ int main(int argc, char** argv)
         std::printf("  NOTE: the marker %s was present; these lines went to a console too\n", theLog.MarkerPath());
     bench::PrintRow("bare: seek to end + 3 WriteFile", bench::Summarize(us[0]), 2, "us");
     bench::PrintRow("bare, inside the log's mutex", bench::Summarize(us[1]), 2, "us");
-    bench::PrintRow("the marker test alone (file search)", bench::Summarize(us[2]), 2, "us");
+    bench::PrintRow("the marker test alone (file attributes)", bench::Summarize(us[2]), 2, "us");
     bench::Spread log = bench::Summarize(us[3]);
     bench::PrintRow("theLog.Write", log, 2, "us");
     bench::Spread rs = bench::Summarize(ratio);

@@ -21,8 +21,14 @@ void RegionBlock::Append(const RECT& rc)
     Header()->nCount = n + 1;
     if (n + 1 < m_nRoom)
         return;
-    std::vector<BYTE> larger(sizeof(RGNDATAHEADER) + (m_nRoom + kGrowBy) * sizeof(RECT));
-    std::memcpy(larger.data(), m_block.data(), sizeof(RGNDATAHEADER) + (n + 1) * sizeof(RECT));
+    // The larger block takes the rectangles by one copy; only the room past
+    // them is zeroed.
+    const size_t used = sizeof(RGNDATAHEADER) + (n + 1) * sizeof(RECT);
+    const size_t largerSize = sizeof(RGNDATAHEADER) + (m_nRoom + kGrowBy) * sizeof(RECT);
+    std::vector<BYTE> larger;
+    larger.reserve(largerSize);
+    larger.assign(m_block.begin(), m_block.begin() + static_cast<std::ptrdiff_t>(used));
+    larger.resize(largerSize);
     m_block.swap(larger);
     m_nRoom += kGrowBy;
     ++m_nGrowths;
@@ -50,34 +56,59 @@ bool SkinDepthAllowed(int planes, int bitsPerPixel)
 
 namespace {
 
-DWORD Read32(const BYTE* p)
+// The first pixel from x on whose opaque(x) is kOpaque, or width. Four
+// pixels a round keep the bounds test out of the way of the comparisons.
+template <bool kOpaque, typename Opaque>
+int FindPixel(int x, int width, Opaque opaque)
 {
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
+    for (; x + 4 <= width; x += 4) {
+        if (opaque(x) == kOpaque)
+            return x;
+        if (opaque(x + 1) == kOpaque)
+            return x + 1;
+        if (opaque(x + 2) == kOpaque)
+            return x + 2;
+        if (opaque(x + 3) == kOpaque)
+            return x + 3;
+    }
+    for (; x < width; ++x) {
+        if (opaque(x) == kOpaque)
+            return x;
+    }
+    return width;
 }
 
-// One comparison per pixel, in the pixel's own format. At 24 bits only the
-// pixel's three bytes count; at 8 and 32 bits the whole 32-bit value does,
-// its fourth byte included.
-bool IsOpaque(const SkinPixels& px, const BYTE* row, int x, DWORD key)
+// Appends one rectangle per run of opaque pixels in a row. opaque(x) is the
+// one comparison each pixel gets: the search for a run's first pixel stops
+// at it, and the search for its end goes on from the pixel after it.
+template <typename Opaque>
+void ScanRow(int width, int y, Opaque opaque, RegionBlock& out)
 {
-    switch (px.bitCount) {
-    case 8:
-        return px.palette[row[x]] != key;
-    case 16:
-        return static_cast<DWORD>(row[2 * x] | (row[2 * x + 1] << 8)) != key;
-    case 24: {
-        const BYTE* p = row + 3 * x;
-        return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16)) != key;
+    for (int x = FindPixel<true>(0, width, opaque); x < width; x = FindPixel<true>(x, width, opaque)) {
+        const int start = x;
+        x = FindPixel<false>(x + 1, width, opaque);
+        out.Append(RECT{start, y, x, y + 1});
     }
-    default:
-        return Read32(row + 4 * x) != key;
+}
+
+// All rows, top to bottom, each through rowScan(row, y); the scan stops
+// after the row that leaves more than maxRects rectangles in the block.
+template <typename RowScan>
+void ScanRows(const SkinPixels& px, RegionBlock& out, DWORD maxRects, RowScan rowScan)
+{
+    for (int y = 0; y < px.height; ++y) {
+        rowScan(px.bits + static_cast<size_t>(px.height - 1 - y) * static_cast<size_t>(px.stride), y);
+        if (out.Count() > maxRects)
+            return;
     }
 }
 
 }  // namespace
 
+// One loop per pixel format, each with its own comparison. At 24 bits only
+// the pixel's three bytes count; at 8 and 32 bits the whole 32-bit value
+// does, its fourth byte included: at 8 bits through a table of the 256
+// palette entries, each already compared with the key.
 bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRects)
 {
     if (px.bitCount != 8 && px.bitCount != 16 && px.bitCount != 24 && px.bitCount != 32)
@@ -90,24 +121,43 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
     if (px.stride < rowBytes || static_cast<long long>(px.stride) * px.height > static_cast<long long>(px.size))
         return false;
 
-    for (int y = 0; y < px.height; ++y) {
-        const BYTE* row = px.bits + static_cast<size_t>(px.height - 1 - y) * static_cast<size_t>(px.stride);
-        bool inRun = false;
-        int start = 0;
-        for (int x = 0; x < px.width; ++x) {
-            bool opaque = IsOpaque(px, row, x, key);
-            if (!inRun && opaque) {
-                inRun = true;
-                start = x;
-            } else if (inRun && !opaque) {
-                inRun = false;
-                out.Append(RECT{start, y, x, y + 1});
-            }
-        }
-        if (inRun)
-            out.Append(RECT{start, y, px.width, y + 1});
-        if (out.Count() > maxRects)
-            break;
+    const int width = px.width;
+    switch (px.bitCount) {
+    case 8: {
+        bool opaqueEntry[256];
+        for (int i = 0; i < 256; ++i)
+            opaqueEntry[i] = px.palette[i] != key;
+        ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
+            ScanRow(width, y, [&](int x) { return opaqueEntry[row[x]]; }, out);
+        });
+        break;
+    }
+    case 16:
+        ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
+            ScanRow(width, y, [&](int x) {
+                WORD v;
+                std::memcpy(&v, row + 2 * x, 2);
+                return v != key;
+            }, out);
+        });
+        break;
+    case 24:
+        ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
+            ScanRow(width, y, [&](int x) {
+                const BYTE* p = row + 3 * x;
+                return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16)) != key;
+            }, out);
+        });
+        break;
+    default:
+        ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
+            ScanRow(width, y, [&](int x) {
+                DWORD v;
+                std::memcpy(&v, row + 4 * x, 4);
+                return v != key;
+            }, out);
+        });
+        break;
     }
     return true;
 }

@@ -1,7 +1,6 @@
 #include "framework/CWnd.h"
 #include "support/CProcessLog.h"
 
-#include <commctrl.h>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -28,8 +27,6 @@ std::vector<WindowEntry>::iterator Slot(std::vector<WindowEntry>& map, HWND hWnd
     return std::lower_bound(map.begin(), map.end(), hWnd,
                             [](const WindowEntry& e, HWND h) { return std::less<HWND>()(e.hWnd, h); });
 }
-
-constexpr UINT_PTR kSubclassId = 0x4B59;  // "KY"
 
 }  // namespace
 
@@ -79,13 +76,20 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
     return hCtl ? SubclassWindow(hCtl) : FALSE;
 }
 
+// Classic subclassing: the control's procedure is swapped for
+// SubclassProc, which finds the object through the window map, and the
+// procedure it replaced is kept here for the default processing.
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
     if (m_hWnd || FromHandle(hWnd))
         return FALSE;
-    if (!SetWindowSubclass(hWnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
-        return FALSE;
     Attach(hWnd);
+    LONG_PTR previous = SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc));
+    if (!previous) {
+        Detach();
+        return FALSE;
+    }
+    m_pfnSuper = reinterpret_cast<WNDPROC>(previous);
     m_bSubclassed = true;
     PreSubclassWindow();
     return TRUE;
@@ -95,20 +99,22 @@ void CWnd::UnsubclassWindow()
 {
     if (!m_bSubclassed)
         return;
-    RemoveWindowSubclass(m_hWnd, SubclassProc, kSubclassId);
+    SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_bSubclassed = false;
     Detach();
 }
 
-LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR, DWORD_PTR refData)
+LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* self = reinterpret_cast<CWnd*>(refData);
+    CWnd* self = FromHandle(hWnd);
+    if (!self)
+        return ::DefWindowProcA(hWnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        // The window goes; the object stays with its owner, unbound.
-        LRESULT r = DefSubclassProc(hWnd, msg, wParam, lParam);
+        // The window goes: its own procedure is back in place before it
+        // sees the last message; the object stays with its owner, unbound.
+        WNDPROC super = self->m_pfnSuper;
         self->UnsubclassWindow();
-        return r;
+        return CallWindowProcA(super, hWnd, msg, wParam, lParam);
     }
     return CallbackFirewall("control", msg, 0, [&]() -> LRESULT {
         LRESULT result = 0;
@@ -125,7 +131,7 @@ bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT&)
 
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return DefSubclassProc(m_hWnd, msg, wParam, lParam);
+    return CallWindowProcA(m_pfnSuper, m_hWnd, msg, wParam, lParam);
 }
 
 bool CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT&)

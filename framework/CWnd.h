@@ -53,7 +53,9 @@ protected:
     void Detach();
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
+    // The procedure SubclassProc replaced, while subclassed.
+    WNDPROC m_pfnSuper = nullptr;
     bool m_bSubclassed = false;
 };
 
