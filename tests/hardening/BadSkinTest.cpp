@@ -137,7 +137,8 @@ protected:
             EXPECT_EQ(c.width, size.cx);
             EXPECT_EQ(c.height, size.cy);
             EXPECT_FALSE(hardening::HasRegion(w));
-            if (harness::WindowRect(w).left >= 0) {
+            // Pixels only where the whole window is on the screen.
+            if (harness::WindowRect(w).left >= 0 && c.width <= GetSystemMetrics(SM_CXSCREEN)) {
                 EXPECT_EQ(AsColorref(kRed), shot.At(1, 1));
                 EXPECT_EQ(AsColorref(kGrey), shot.At(0, 1));
             }
@@ -227,9 +228,8 @@ TEST_F(HardeningSkins, LargestOutlineTakenIsExact)
 }
 
 // The confirmation dialog's skin, image\tipdia.bmp: the question still
-// comes up, plain or shaped, answers, and goes with the Escape key. Its
-// template is the real skin's size, so plain and skinned differ in outline
-// and face only.
+// comes up, plain at its template's size or shaped at the skin's, answers,
+// and goes with the Escape key.
 TEST_F(HardeningSkins, ConfirmationDialogSurvivesBadSkins)
 {
     const std::string real = Real("image\\tipdia.bmp");
@@ -238,19 +238,24 @@ TEST_F(HardeningSkins, ConfirmationDialogSurvivesBadSkins)
         const char* label;
         std::function<void(const std::string&)> put;
         bool shaped;
+        SIZE size;     // when shaped
         POINT cut;     // outside the outline when shaped
         POINT kept;    // inside it
     };
+    // The checkerboard's rows differ from their neighbours, so none of its
+    // 10,320 rectangles merge: it takes the platform about a second (see
+    // the README for larger ones).
     const Case cases[] = {
-        {"cut-short", File(real.substr(0, real.size() - 100)), false, {}, {}},
-        {"checkerboard", File(Bmp(344, 130, 24, BI_RGB, {}, Checkerboard)), true, {0, 0}, {1, 0}},
-        {"8-bit-run-length", File(Bmp(344, 130, 8, BI_RLE8, Palette(256, 200, 7), Corner)), true, {10, 10},
-         {100, 100}},
+        {"cut-short", File(real.substr(0, real.size() - 100)), false, {}, {}, {}},
+        {"checkerboard", File(Bmp(344, 60, 24, BI_RGB, {}, Checkerboard)), true, {344, 60}, {0, 0}, {1, 0}},
+        {"8-bit-run-length", File(Bmp(344, 130, 8, BI_RLE8, Palette(256, 200, 7), Corner)), true, {344, 130},
+         {10, 10}, {100, 100}},
         {"folder", [](const std::string& path) {
              DeleteFileA(path.c_str());
              CreateDirectoryA(path.c_str(), nullptr);
-         }, false, {}, {}},
+         }, false, {}, {}, {}},
     };
+    SIZE plain = {0, 0};   // the template's size, from the first plain case
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SetupRun run("badtip");
@@ -262,12 +267,17 @@ TEST_F(HardeningSkins, ConfirmationDialogSurvivesBadSkins)
         ASSERT_NE(nullptr, ask);
         harness::PumpFor(500);
         ASSERT_TRUE(hardening::Responsive(ask));
-        EXPECT_EQ(344, hardening::WindowSize(ask).cx);
-        EXPECT_EQ(130, hardening::WindowSize(ask).cy);
+        const SIZE size = hardening::WindowSize(ask);
         if (c.shaped) {
+            EXPECT_EQ(c.size.cx, size.cx);
+            EXPECT_EQ(c.size.cy, size.cy);
             EXPECT_FALSE(hardening::InRegion(ask, c.cut.x, c.cut.y));
             EXPECT_TRUE(hardening::InRegion(ask, c.kept.x, c.kept.y));
         } else {
+            if (plain.cx == 0)
+                plain = size;
+            EXPECT_EQ(plain.cx, size.cx);
+            EXPECT_EQ(plain.cy, size.cy);
             EXPECT_FALSE(hardening::HasRegion(ask));
             EXPECT_EQ(kDialogColour, harness::Shot(ask).At(5, 5));
         }

@@ -154,17 +154,6 @@ WideProcess::~WideProcess()
     harness::CloseShellFolderWindows();
 }
 
-bool WideProcess::Start(const std::wstring& exe, const std::wstring& workDir)
-{
-    std::wstring cmd = L"\"" + exe + L"\"";
-    std::vector<wchar_t> buf(cmd.begin(), cmd.end());
-    buf.push_back(L'\0');
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    return CreateProcessW(exe.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &si,
-                          &m_pi) != FALSE;
-}
-
 namespace {
 
 // Processes running a program of that file name.
@@ -185,18 +174,19 @@ std::set<DWORD> ProcessesNamed(const char* name)
 
 }  // namespace
 
-bool WideProcess::StartThroughLoader(const std::wstring& exe)
+bool WideProcess::StartThroughLoader(const std::wstring& exe, const std::wstring& unixEnv, const std::wstring& args)
 {
-    const std::string path(exe.begin(), exe.end());
-    const std::string name = path.substr(path.rfind('\\') + 1);
+    const std::wstring file = exe.substr(exe.rfind(L'\\') + 1);
+    const std::string name(file.begin(), file.end());
     const std::set<DWORD> before = ProcessesNamed(name.c_str());
-    std::string cmd = "/bin/sh -c \"wine '" + path + "' >/dev/null 2>&1 </dev/null\"";
-    std::vector<char> buf(cmd.begin(), cmd.end());
-    buf.push_back('\0');
-    STARTUPINFOA si{};
+    // The command line reaches the Unix side in UTF-8.
+    std::wstring cmd = L"/bin/sh -c \"" + unixEnv + L" wine '" + exe + L"' " + args + L" >/dev/null 2>&1 </dev/null\"";
+    std::vector<wchar_t> buf(cmd.begin(), cmd.end());
+    buf.push_back(L'\0');
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION shell{};
-    if (!CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &shell))
+    if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &shell))
         return false;
     if (shell.hProcess) CloseHandle(shell.hProcess);
     if (shell.hThread) CloseHandle(shell.hThread);

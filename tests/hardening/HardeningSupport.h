@@ -51,7 +51,12 @@ std::string ReadFileW(const std::wstring& path);
 void WriteFileW(const std::wstring& path, const std::string& bytes);
 void RemoveTreeW(const std::wstring& path);
 
-// A program started by its wide path, in its own folder.
+// A program started by its wide path the way a Unix desktop starts it,
+// through the "wine" loader, with Unix environment settings such as
+// "LANG=ja_JP.UTF-8" (the locale, and with it the ANSI code page, comes
+// from there). The platform's own process creation refuses a program path
+// that does not fit MAX_PATH; the loader takes it. The process is found by
+// its file name.
 class WideProcess {
 public:
     WideProcess() = default;
@@ -59,12 +64,8 @@ public:
     WideProcess(const WideProcess&) = delete;
     WideProcess& operator=(const WideProcess&) = delete;
 
-    bool Start(const std::wstring& exe, const std::wstring& workDir);
-    // Starts a program whose path does not fit MAX_PATH (ASCII only). The
-    // platform's process creation refuses such a path, so the program is
-    // started the way a Unix desktop starts it, through the "wine" loader;
-    // the process is then found by its file name.
-    bool StartThroughLoader(const std::wstring& exe);
+    bool StartThroughLoader(const std::wstring& exe, const std::wstring& unixEnv = L"",
+                            const std::wstring& args = L"");
     // Its first visible top-level window with that text, waiting up to
     // timeoutMs.
     HWND WaitWindow(const char* text, DWORD timeoutMs) const;

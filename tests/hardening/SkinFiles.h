@@ -12,7 +12,6 @@ namespace skinfiles {
 // Colours as 0x00RRGGBB (the order of a palette entry read as a number).
 constexpr DWORD kRed = 0x00FF0000;
 constexpr DWORD kGrey = 0x00808080;
-constexpr DWORD kTeal = 0x00208080;
 
 // What picture a file holds: the colour of each pixel, top-left origin.
 using Picture = std::function<DWORD(int x, int y)>;

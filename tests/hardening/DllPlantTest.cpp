@@ -1,0 +1,120 @@
+// Libraries planted beside the setup program under the names of system
+// libraries (version.dll, riched32.dll, dwmapi.dll, uxtheme.dll), as in a
+// downloads folder. Each is a tracer that leaves a file when loaded. Wine
+// prefers its own built-in libraries; the programs run with those four set
+// to prefer a native copy, as Windows would.
+#include "tests/hardening/HardeningSupport.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+const char* const kNames[] = {"version.dll", "riched32.dll", "dwmapi.dll", "uxtheme.dll"};
+const std::string kTraces = "C:\\kytest\\planted\\";
+const std::string kEngineCall = "C:\\kytest\\engine-call.txt";
+// A planted version.dll has none of the real one's exports, and Wine's own
+// user32 imports from it: with it preferred, a program that uses windows
+// stops early. It is preferred on its own, in a run of its own.
+const std::wstring kPreferNative = L"WINEDLLOVERRIDES='mscoree,mshtml=;riched32,dwmapi,uxtheme=n,b'";
+const std::wstring kPreferNativeVersion = L"WINEDLLOVERRIDES='mscoree,mshtml=;version=n,b'";
+
+// The planted libraries that left a trace, each naming the program.
+std::set<std::string> Traces(const std::string& program)
+{
+    std::set<std::string> loaded;
+    for (const char* name : kNames) {
+        const std::string trace = harness::ReadFile(kTraces + name + ".trace");
+        if (trace.empty())
+            continue;
+        EXPECT_EQ(program, trace) << name;
+        loaded.insert(name);
+    }
+    return loaded;
+}
+
+class HardeningDllSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness::SetProductValues(nullptr, nullptr);
+        harness::RemoveTree("C:\\kytest\\planted");
+        DeleteFileA(kEngineCall.c_str());
+        dir = harness::Stage("downloads");
+        CreateDirectoryA((dir + "Log").c_str(), nullptr);
+        for (const char* name : kNames)
+            ASSERT_TRUE(CopyFileA((harness::TestBinDir() + "hardening\\planted\\" + name).c_str(),
+                                  (dir + name).c_str(), FALSE)) << name;
+        ASSERT_TRUE(CopyFileA((harness::TestBinDir() + "hardening\\name_loader.exe").c_str(),
+                              (dir + "name_loader.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((harness::TestBinDir() + "app\\standins\\standin_now.dll").c_str(),
+                              (dir + "Worklane.dll").c_str(), FALSE));
+    }
+    void TearDown() override { harness::RemoveTree("C:\\kytest\\planted"); }
+
+    // The name loader, through the Wine loader so that the library
+    // preferences apply from the first library on.
+    std::set<std::string> RunNameLoader(const std::wstring& args, const std::wstring& preferences)
+    {
+        harness::RemoveTree("C:\\kytest\\planted");
+        hardening::WideProcess p;
+        EXPECT_TRUE(p.StartThroughLoader(hardening::Widen(dir + "name_loader.exe"), preferences, args));
+        EXPECT_TRUE(p.WaitExit(15000));
+        return Traces(dir + "name_loader.exe");
+    }
+
+    std::string dir;
+};
+
+// The control: loaded by name without a restriction, every tracer shows.
+TEST_F(HardeningDllSearch, TracersShowWhenLoadedByName)
+{
+    EXPECT_EQ((std::set<std::string>{"dwmapi.dll", "riched32.dll", "uxtheme.dll"}),
+              RunNameLoader(L"free", kPreferNative));
+    EXPECT_EQ(std::set<std::string>{"version.dll"}, RunNameLoader(L"free", kPreferNativeVersion));
+}
+
+// With the restriction in place at the program's first instruction, only
+// what Wine itself loads before that instruction gets in: its user32
+// imports version.dll, and its comctl32, which the name loader imports,
+// loads uxtheme.dll while it starts. A limit of the platform, not of the
+// program (see the README).
+TEST_F(HardeningDllSearch, WhatWineLoadsBeforeTheProgramRuns)
+{
+    EXPECT_EQ(std::set<std::string>{"uxtheme.dll"}, RunNameLoader(L"restricted", kPreferNative));
+    EXPECT_EQ(std::set<std::string>{"version.dll"}, RunNameLoader(L"restricted", kPreferNativeVersion));
+}
+
+// The setup program from the downloads folder: a whole installation with
+// the license (rich edit) and the engine, which is loaded by its full path.
+// None of the planted libraries is loaded (version.dll is left to the runs
+// above: Wine loads it before any program's code).
+TEST_F(HardeningDllSearch, SetupLoadsNoPlantedLibrary)
+{
+    hardening::WideProcess p;
+    ASSERT_TRUE(p.StartThroughLoader(hardening::Widen(dir + "KyInstall.exe"), kPreferNative));
+    HWND w = p.WaitWindow("Corvalene Setup", 15000);
+    ASSERT_NE(nullptr, w);
+    harness::PumpFor(300);
+    harness::CloseShellFolderWindows();
+    harness::ClickCenter(GetDlgItem(w, IDC_SETUP_INSTALL));
+    HWND license = p.WaitWindow("License Agreement", 10000);
+    ASSERT_NE(nullptr, license);
+    EXPECT_EQ("RICHEDIT", harness::ClassName(GetDlgItem(license, IDC_LICENSE_TEXT)));
+    harness::ClickCenter(GetDlgItem(license, IDC_LICENSE_AGREE));
+    HWND notice = nullptr;
+    ASSERT_TRUE(harness::WaitFor([&] {
+        for (HWND h : p.Windows())
+            if (h != w && h != license && harness::ClassName(h) == "#32770")
+                notice = h;
+        return notice != nullptr;
+    }, 10000));
+    harness::PumpFor(300);
+    harness::ClickCenter(GetDlgItem(notice, IDOK));
+    ASSERT_TRUE(p.WaitExit(15000));
+    EXPECT_EQ(0u, p.ExitCode());
+    EXPECT_EQ(dir + "Install.xml|1|1", harness::ReadFile(kEngineCall));
+    EXPECT_EQ(std::set<std::string>{}, Traces(dir + "KyInstall.exe"));
+}
+
+}  // namespace
