@@ -10,30 +10,8 @@ using harness::FindMessage;
 
 namespace {
 
-
-std::string ReadSetupPath()
-{
-    char buf[MAX_PATH] = {};
-    DWORD size = sizeof buf - 1;
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, harness::kProductKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
-        return "";
-    RegQueryValueExA(h, "SetupPath", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(h);
-    return buf;
-}
-
-std::string ReadVersion()
-{
-    char buf[64] = {};
-    DWORD size = sizeof buf - 1;
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, harness::kProductKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
-        return "";
-    RegQueryValueExA(h, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(h);
-    return buf;
-}
+std::string ReadSetupPath() { return harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "SetupPath"); }
+std::string ReadVersion() { return harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "Version"); }
 
 // The product files the sample installs next to the installed front end.
 const char* const kProductFiles[] = {"readme.txt", "lessons.dat", "words.txt"};

@@ -152,14 +152,8 @@ bool Uninstall(const std::string& installed)
 
 std::string InstalledFolder()
 {
-    char buf[MAX_PATH] = {};
-    DWORD size = sizeof buf - 1;
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, harness::kProductKey, 0, KEY_READ, &h) == ERROR_SUCCESS) {
-        RegQueryValueExA(h, "SetupPath", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
-        RegCloseKey(h);
-    }
-    return buf[0] ? std::string(buf) + "\\" : std::string();
+    std::string dir = harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "SetupPath");
+    return dir.empty() ? dir : dir + "\\";
 }
 
 }  // namespace

@@ -178,6 +178,18 @@ void RegSetDword(HKEY root, const char* key, const char* name, DWORD value)
     SetValue(root, key, name, REG_DWORD, &value, sizeof value);
 }
 
+std::string RegGetString(HKEY root, const char* key, const char* name)
+{
+    char buf[1024] = {};
+    DWORD size = sizeof buf - 1;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return "";
+    RegQueryValueExA(h, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(h);
+    return buf;
+}
+
 void RegDeleteKeyTree(HKEY root, const char* key)
 {
     RegDeleteTreeA(root, key);

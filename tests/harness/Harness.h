@@ -35,6 +35,8 @@ constexpr const char* kProductKey = "SOFTWARE\\tamboril";
 void RegSetString(HKEY root, const char* key, const char* name, const std::string& value);
 void RegSetBinary(HKEY root, const char* key, const char* name, const void* data, DWORD size);
 void RegSetDword(HKEY root, const char* key, const char* name, DWORD value);
+// A string value's text, or empty when the key or value is missing.
+std::string RegGetString(HKEY root, const char* key, const char* name);
 void RegDeleteKeyTree(HKEY root, const char* key);
 bool RegKeyExists(HKEY root, const char* key);
 // Sets or clears (null) the product's two values; a fresh key each time.
