@@ -1,4 +1,5 @@
 #include "dialogs/CConfirmDlg.h"
+#include "dialogs/MessageText.h"
 #include "framework/CPaintDC.h"
 #include "res/resource.h"
 #include "support/PathHelpers.h"
@@ -52,8 +53,5 @@ bool CConfirmDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& res
 void CConfirmDlg::OnPaint()
 {
     CPaintDC dc(m_hWnd);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 255));
-    RECT rc = kMessageRect;
-    DrawTextA(dc, m_strMessage, m_strMessage.GetLength(), &rc, DT_WORDBREAK);
+    DrawMessageText(dc, m_strMessage, kMessageRect);
 }

@@ -1,4 +1,5 @@
 #include "dialogs/CResultDlg.h"
+#include "dialogs/MessageText.h"
 #include "framework/CPaintDC.h"
 #include "res/resource.h"
 
@@ -77,8 +78,5 @@ void CResultDlg::OnPaint()
         SelectObject(mem, old);
         DeleteDC(mem);
     }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 255));
-    RECT rc = kMessageRect;
-    DrawTextA(dc, m_strMessage, m_strMessage.GetLength(), &rc, DT_WORDBREAK);
+    DrawMessageText(dc, m_strMessage, kMessageRect);
 }

@@ -48,7 +48,7 @@ bool SetupRun::Start(const std::string& workDir)
     m_hWnd = m_process.WaitWindow("Corvalene Setup", 15000);
     // The shell's folder window opens a moment after ours; close it so it
     // covers nothing the test looks at.
-    harness::WaitFor([] { return false; }, 300);
+    harness::PumpFor(300);
     harness::CloseShellFolderWindows();
     return m_hWnd != nullptr;
 }

@@ -3,7 +3,7 @@
 // moment the notice arrives, and the progress window shows while a run
 // goes on and is gone, class and all, when it ends.
 #include "tests/engine/EngineHost.h"
-#include "tests/engine/Screenshot.h"
+#include "tests/harness/Harness.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -222,8 +222,10 @@ TEST(WorklaneProgress, WindowShowsTheRunAndGoesWithIt)
         RECT rect, barRect;
         GetWindowRect(progress, &rect);
         GetWindowRect(bar, &barRect);
-        ScreenCapture shot(rect);
-        EXPECT_TRUE(shot.SaveBmp(std::string(KY_SHOTS_DIR) + "\\worklane-progress.bmp"));
+        harness::Shot shot(rect);
+        DeleteFileA((harness::ShotsDir() + "worklane-progress.bmp").c_str());
+        shot.Save("worklane-progress.bmp");
+        EXPECT_TRUE(harness::FileExists(harness::ShotsDir() + "worklane-progress.bmp"));
         // Three quarters of the bar are filled: the middle of the bar
         // looks different from a point near its right end.
         int y = (barRect.top + barRect.bottom) / 2 - rect.top;
