@@ -64,6 +64,7 @@ ProgressWindow::ProgressWindow(HINSTANCE module, HWND owner, const std::string& 
                                nullptr, module, nullptr);
     if (!m_window)
         return;
+    m_shownAt = GetTickCount();
 
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     const int lineWidth = kClientWidth - 2 * kMargin;
@@ -106,6 +107,10 @@ void ProgressWindow::Complete()
     if (m_bar)
         SendMessageA(m_bar, PBM_SETPOS, static_cast<WPARAM>(m_stepCount * kBarUnits), 0);
     Pump();
+    while (m_window && GetTickCount() - m_shownAt < kShortestShowMs) {
+        Sleep(15);
+        Pump();
+    }
 }
 
 void ProgressWindow::Item(const std::string& text)

@@ -18,6 +18,9 @@ public:
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
     void BeginStep(size_t index, const std::string& text);
+    // Fills the bar and keeps the window up until it has been shown for
+    // kShortestShowMs, so that a quick run is a moment the user can read
+    // rather than a flicker.
     void Complete();
 
     void Item(const std::string& text) override;
@@ -25,6 +28,7 @@ public:
     void Pump() override;
 
     static constexpr const char* kClassName = "WorklaneProgress";
+    static constexpr DWORD kShortestShowMs = 700;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -37,6 +41,7 @@ private:
     HWND m_bar = nullptr;
     size_t m_stepCount;
     size_t m_index = 0;
+    DWORD m_shownAt = 0;
 };
 
 }  // namespace worklane

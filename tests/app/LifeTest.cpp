@@ -42,6 +42,14 @@ protected:
         HWND lic = run.WaitDialog("License Agreement");
         ASSERT_NE(nullptr, lic);
         harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
+        HWND progress = nullptr;
+        ASSERT_TRUE(harness::WaitFor([&] {
+            auto found = run.Proc().Windows("WorklaneProgress");
+            progress = found.empty() ? nullptr : found.front();
+            return progress != nullptr;
+        }, 10000)) << "no progress window";
+        EXPECT_EQ(run.Window(), GetWindow(progress, GW_OWNER));
+        harness::Shot(progress).Save("progress-install.bmp");
         ASSERT_NE(nullptr, run.PressYes()) << "no success notice";
         ASSERT_TRUE(run.WaitExit(20000));
     }
