@@ -20,9 +20,13 @@ void Say(const std::string& text)
     fflush(stdout);
 }
 
-void Picture(HWND hWnd, const char* name)
+// settleMs lets the window finish painting; a window that lives only
+// briefly (the progress window) gets a shorter wait.
+void Picture(HWND hWnd, const char* name, DWORD settleMs = 700)
 {
-    harness::PumpFor(700);
+    harness::PumpFor(settleMs);
+    if (!IsWindow(hWnd))
+        return;
     char file[64];
     wsprintfA(file, "%02d-%s.bmp", ++g_step, name);
     harness::Shot(hWnd).Save(g_shots + file);
@@ -110,7 +114,7 @@ bool Install(const std::string& dist)
     Say("accepting the license");
     harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
     if (HWND progress = WaitOther(p, main, "", 5000))
-        Picture(progress, "progress");
+        Picture(progress, "progress", 200);
     Say("waiting for the success notice");
     if (!PressYes(p, main, "success"))
         return Fail("no success notice");
