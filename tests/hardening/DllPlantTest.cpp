@@ -14,10 +14,12 @@ const char* const kNames[] = {"version.dll", "riched32.dll", "dwmapi.dll", "uxth
 const std::string kTraces = "C:\\kytest\\planted\\";
 const std::string kEngineCall = "C:\\kytest\\engine-call.txt";
 // A planted version.dll has none of the real one's exports, and Wine's own
-// user32 imports from it: with it preferred, a program that uses windows
-// stops early. It is preferred on its own, in a run of its own.
+// user32 imports from it: with it preferred, a program that imports user32
+// stops early. For the control program it is preferred on its own, in a run
+// of its own; the setup program runs with all four preferred.
 const std::wstring kPreferNative = L"WINEDLLOVERRIDES='mscoree,mshtml=;riched32,dwmapi,uxtheme=n,b'";
 const std::wstring kPreferNativeVersion = L"WINEDLLOVERRIDES='mscoree,mshtml=;version=n,b'";
+const std::wstring kPreferAllNative = L"WINEDLLOVERRIDES='mscoree,mshtml=;riched32,dwmapi,uxtheme,version=n,b'";
 
 // The planted libraries that left a trace, each naming the program.
 std::set<std::string> Traces(const std::string& program)
@@ -74,11 +76,11 @@ TEST_F(HardeningDllSearch, TracersShowWhenLoadedByName)
     EXPECT_EQ(std::set<std::string>{"version.dll"}, RunNameLoader(L"free", kPreferNativeVersion));
 }
 
-// With the restriction in place at the program's first instruction, only
-// what Wine itself loads before that instruction gets in: its user32
-// imports version.dll, and its comctl32, which the name loader imports,
-// loads uxtheme.dll while it starts. A limit of the platform, not of the
-// program (see the README).
+// With the restriction in place at the program's first instruction, what
+// the loader brings in with the program's own imports before that
+// instruction still gets in: the name loader imports user32, which imports
+// version.dll, and comctl32, which loads uxtheme.dll while it starts. This
+// is why the setup program binds those libraries at their first call.
 TEST_F(HardeningDllSearch, WhatWineLoadsBeforeTheProgramRuns)
 {
     EXPECT_EQ(std::set<std::string>{"uxtheme.dll"}, RunNameLoader(L"restricted", kPreferNative));
@@ -87,12 +89,11 @@ TEST_F(HardeningDllSearch, WhatWineLoadsBeforeTheProgramRuns)
 
 // The setup program from the downloads folder: a whole installation with
 // the license (rich edit) and the engine, which is loaded by its full path.
-// None of the planted libraries is loaded (version.dll is left to the runs
-// above: Wine loads it before any program's code).
+// None of the planted libraries is loaded, version.dll included.
 TEST_F(HardeningDllSearch, SetupLoadsNoPlantedLibrary)
 {
     hardening::WideProcess p;
-    ASSERT_TRUE(p.StartThroughLoader(hardening::Widen(dir + "KyInstall.exe"), kPreferNative));
+    ASSERT_TRUE(p.StartThroughLoader(hardening::Widen(dir + "KyInstall.exe"), kPreferAllNative));
     HWND w = p.WaitWindow("Corvalene Setup", 15000);
     ASSERT_NE(nullptr, w);
     harness::PumpFor(300);

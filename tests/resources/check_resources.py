@@ -61,10 +61,12 @@ def main(path):
     check(pe.FILE_HEADER.Machine == 0x14C, "machine i386")
     check(pe.OPTIONAL_HEADER.Magic == 0x10B, "PE32")
     check(pe.OPTIONAL_HEADER.Subsystem == 2, "Windows GUI subsystem")
-    system_dlls = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll",
-                   "shlwapi.dll", "user32.dll", "ole32.dll", "oleaut32.dll", "version.dll"}
+    # Bound when the program is loaded: only the kernel and the C runtime,
+    # which pull in no other library. Everything else is bound at its first
+    # call, after the program has restricted the library search, so nothing
+    # beside the program is loaded under a system library's name.
     imports = {e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT}
-    check(imports <= system_dlls, f"imports beyond the system's DLLs: {sorted(imports - system_dlls)}")
+    check(imports == {"kernel32.dll", "msvcrt.dll"}, f"bound at load time: {sorted(imports)}")
 
     for bid, (w, h) in BITMAPS.items():
         dib = res.get((RT_BITMAP, bid, ZH_CN))
