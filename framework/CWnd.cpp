@@ -1,7 +1,6 @@
 #include "framework/CWnd.h"
 #include "framework/CPlainArray.h"
 #include "framework/Memory.h"
-#include "support/CProcessLog.h"
 
 namespace {
 
@@ -39,11 +38,6 @@ bool Holds(const CPlainArray<WindowEntry>& map, size_t i, HWND hWnd)
 }
 
 }  // namespace
-
-void ReportCallbackException(const char* where, UINT msg)
-{
-    theLog.Write("%s: exception while handling message 0x%04X", where, msg);
-}
 
 CWnd::~CWnd()
 {
@@ -128,12 +122,10 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM l
         self->UnsubclassWindow();
         return CallWindowProcA(super, hWnd, msg, wParam, lParam);
     }
-    return CallbackFirewall("control", msg, 0, [&]() -> LRESULT {
-        LRESULT result = 0;
-        if (self->OnMessage(msg, wParam, lParam, result))
-            return result;
-        return self->DefWindowProc(msg, wParam, lParam);
-    });
+    LRESULT result = 0;
+    if (self->OnMessage(msg, wParam, lParam, result))
+        return result;
+    return self->DefWindowProc(msg, wParam, lParam);
 }
 
 bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT&)
