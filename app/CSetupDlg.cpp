@@ -275,13 +275,9 @@ LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
 {
     theLog.Write("OnDllEnd  ");
     if (m_bInstallMode == 1 && wParam == 0) {
-        try {
-            CResultDlg dlg(nullptr);
-            dlg.m_strMessage = kSuccessNotice;
-            dlg.DoModal();
-        } catch (...) {
-            // Nothing the notice does may keep the program from closing.
-        }
+        CResultDlg dlg(nullptr);
+        dlg.m_strMessage = kSuccessNotice;
+        dlg.DoModal();
     }
     OnBtnClose();
     return 0;
@@ -305,18 +301,14 @@ void CSetupDlg::OnBtnClose()
     sei.lpDirectory = temp;
     sei.nShow = SW_SHOW;
 
-    try {
-        if (FileExists(file)) {
-            ShellExecuteExA(&sei);
-            if (sei.hProcess)
-                CloseHandle(sei.hProcess);
-        }
-        theLog.Write("KYINSTALL_MESSAGE: Run me.");
-        DelMe();
-        CDialog::OnOK();
-    } catch (...) {
-        // The dialog stays open; Close can be pressed again.
+    if (FileExists(file)) {
+        ShellExecuteExA(&sei);
+        if (sei.hProcess)
+            CloseHandle(sei.hProcess);
     }
+    theLog.Write("KYINSTALL_MESSAGE: Run me.");
+    DelMe();
+    CDialog::OnOK();
 }
 
 void CSetupDlg::DelMe()

@@ -1,7 +1,6 @@
 #include "app/ExitRules.h"
 
 #include <cstring>
-#include <string>
 
 CString FontsFolderOf(const CString& systemDir)
 {
@@ -22,43 +21,61 @@ CString WithoutTrailingBackslashes(const CString& folder)
 
 namespace {
 
-bool Fill(char* buf, size_t cap, const std::string& text)
-{
-    if (cap == 0)
-        return false;
-    if (text.size() + 1 > cap) {
-        buf[0] = '\0';
-        return false;
+// Text joined piece by piece into a caller's buffer, never past its cap
+// bytes; once a piece does not fit, the buffer is left empty and stays so.
+class Line {
+public:
+    Line(char* buf, size_t cap) : m_buf(buf), m_cap(cap), m_fits(cap > 0)
+    {
+        if (m_fits)
+            m_buf[0] = '\0';
     }
-    memcpy(buf, text.c_str(), text.size() + 1);
-    return true;
-}
+
+    Line& operator<<(const char* piece)
+    {
+        const size_t n = strlen(piece);
+        if (m_fits && n < m_cap - m_len) {
+            memcpy(m_buf + m_len, piece, n + 1);
+            m_len += n;
+        } else if (m_fits) {
+            m_buf[0] = '\0';
+            m_fits = false;
+        }
+        return *this;
+    }
+
+    bool Fits() const { return m_fits; }
+
+private:
+    char* m_buf;
+    size_t m_cap;
+    size_t m_len = 0;
+    bool m_fits;
+};
 
 }  // namespace
 
 bool BuildRemovalCommand(char* buf, size_t cap, const char* runner, RemoverForm form,
                          const char* moduleDir, const char* programPath)
 {
-    std::string line = runner;
+    Line line(buf, cap);
     switch (form) {
     case RemoverForm::CurrentDir:
-        line += " sweepkit.dll,_Sweepkit@16 ";
+        line << runner << " sweepkit.dll,_Sweepkit@16 ";
         break;
     case RemoverForm::ModuleDir:
-        line += " \"";
-        line += moduleDir;
-        line += "sweepkit.dll\",_Sweepkit@16 ";
+        line << runner << " \"" << moduleDir << "sweepkit.dll\",_Sweepkit@16 ";
         break;
     case RemoverForm::None:
-        if (cap > 0)
-            buf[0] = '\0';
         return false;
     }
-    line += programPath;
-    return Fill(buf, cap, line);
+    line << programPath;
+    return line.Fits();
 }
 
 bool BuildRunnerPath(char* buf, size_t cap, const char* folder)
 {
-    return Fill(buf, cap, std::string(folder) + "\\rundll32.exe");
+    Line line(buf, cap);
+    line << folder << "\\rundll32.exe";
+    return line.Fits();
 }

@@ -30,7 +30,11 @@ constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 class RegionPeer : public CSkinDialog {
 public:
     RegionPeer() : CSkinDialog(0, nullptr) {}
-    HRGN Region(HBITMAP hSkin) { return RegionFromSkin(hSkin, kKeyRed); }
+    HRGN Region(HBITMAP hSkin)
+    {
+        bool outOfMemory = false;
+        return RegionFromSkin(hSkin, kKeyRed, outOfMemory);
+    }
 };
 
 class CStepsApp : public CWinApp {

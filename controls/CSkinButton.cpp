@@ -119,7 +119,8 @@ HBITMAP CSkinButton::BuildKeyMask(HBITMAP hImage, UINT cx, UINT cy, COLORREF clr
 
 void CSkinButton::ReleaseFaces(BOOL bDelete)
 {
-    for (SkinFace* face : {&m_faceHot, &m_faceRest}) {
+    SkinFace* const faces[] = {&m_faceHot, &m_faceRest};
+    for (SkinFace* face : faces) {
         if (bDelete) {
             if (face->hImage)
                 DeleteObject(face->hImage);

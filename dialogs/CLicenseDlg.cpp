@@ -21,7 +21,8 @@ BOOL CLicenseDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     UpdateData(FALSE);
-    for (CSkinButton* button : {&m_btnCancel, &m_btnAgree}) {
+    CSkinButton* const buttons[] = {&m_btnCancel, &m_btnAgree};
+    for (CSkinButton* button : buttons) {
         button->SetFaceColor(SKC_FILL_HOT, RGB(241, 237, 210), TRUE);
         button->SetFaceColor(SKC_FILL_REST, RGB(241, 227, 195), TRUE);
     }

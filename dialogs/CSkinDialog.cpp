@@ -4,20 +4,15 @@
 #include "framework/CFileFind.h"
 #include "framework/CPaintDC.h"
 
-#include <cstring>
-#include <new>
-#include <vector>
+#include "framework/CPlainArray.h"
 
 namespace {
 
 constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 
-// Header room for GetDIBits: the 40-byte header and three colour masks; at
-// 8 bits the header and 256 colour-table entries, of which the first 44
-// bytes (header and first mask) are carried over from the smaller buffer.
-constexpr size_t kHeaderWithMasks = 52;
+// Header room for GetDIBits: the 40-byte header and either three colour
+// masks or, at 8 bits, 256 colour-table entries.
 constexpr size_t kHeaderWithPalette = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
-constexpr size_t kHeaderKept = 44;
 
 // The display's information context for the life of the object.
 struct InfoContext {
@@ -29,7 +24,8 @@ struct InfoContext {
 };
 
 // The image size the header reports, but never less than the rows GetDIBits
-// writes for that header, plus four spare bytes past the last pixel.
+// writes for that header, plus four spare bytes past the last pixel; 0 for
+// a size no buffer can have.
 size_t PixelBufferSize(const BITMAPINFOHEADER& hdr)
 {
     const long long stride = ((static_cast<long long>(hdr.biWidth) * hdr.biBitCount + 31) / 32) * 4;
@@ -39,7 +35,7 @@ size_t PixelBufferSize(const BITMAPINFOHEADER& hdr)
         size = hdr.biSizeImage;
     size += 4;
     if (size <= 0 || size > 0x7FFFFFFF)
-        throw std::bad_alloc();
+        return 0;
     return static_cast<size_t>(size);
 }
 
@@ -127,10 +123,9 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
         return TRUE;
     }
 
-    HRGN hRgn = nullptr;
-    try {
-        hRgn = RegionFromSkin(hSkin, kKeyRed);
-    } catch (...) {
+    bool outOfMemory = false;
+    HRGN hRgn = RegionFromSkin(hSkin, kKeyRed, outOfMemory);
+    if (outOfMemory) {
         DeleteObject(hSkin);
         m_bSkinned = FALSE;
         return TRUE;
@@ -155,45 +150,50 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
 // takes ExtCreateRegion more than a minute. An outline needing more than
 // kMaxRegionRects rectangles is therefore treated as one the system refused:
 // the window keeps its rectangle, sized and painted from the skin.
-HRGN CSkinDialog::RegionFromSkin(HBITMAP hSkin, COLORREF clrKey)
+HRGN CSkinDialog::RegionFromSkin(HBITMAP hSkin, COLORREF clrKey, bool& bOutOfMemory)
 {
+    bOutOfMemory = false;
     BITMAP bm = {};
     GetObjectA(hSkin, sizeof(bm), &bm);
     m_nSkinWidth = bm.bmWidth;
     m_nSkinHeight = bm.bmHeight;
 
-    std::vector<BYTE> header(kHeaderWithMasks);
-    auto info = [&header]() { return reinterpret_cast<BITMAPINFO*>(header.data()); };
-    info()->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    std::vector<BYTE> pixels;
+    union {
+        BITMAPINFO info;
+        BYTE bytes[kHeaderWithPalette];
+    } header = {};
+    header.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    CPlainArray<BYTE> pixels;
     {
         InfoContext ic;
-        GetDIBits(ic.hdc, hSkin, 0, static_cast<UINT>(bm.bmHeight), nullptr, info(), DIB_RGB_COLORS);
-        pixels.resize(PixelBufferSize(info()->bmiHeader));
-        if (info()->bmiHeader.biBitCount == 8) {
-            std::vector<BYTE> withPalette(kHeaderWithPalette);
-            std::memcpy(withPalette.data(), header.data(), kHeaderKept);
-            header.swap(withPalette);
+        GetDIBits(ic.hdc, hSkin, 0, static_cast<UINT>(bm.bmHeight), nullptr, &header.info, DIB_RGB_COLORS);
+        const size_t size = PixelBufferSize(header.info.bmiHeader);
+        if (size == 0 || !pixels.SetSize(size)) {
+            bOutOfMemory = true;
+            return nullptr;
         }
-        GetDIBits(ic.hdc, hSkin, 0, static_cast<UINT>(info()->bmiHeader.biHeight), pixels.data(), info(),
-                  DIB_RGB_COLORS);
+        GetDIBits(ic.hdc, hSkin, 0, static_cast<UINT>(header.info.bmiHeader.biHeight), pixels.GetData(),
+                  &header.info, DIB_RGB_COLORS);
     }
 
-    const BITMAPINFOHEADER& hdr = info()->bmiHeader;
+    const BITMAPINFOHEADER& hdr = header.info.bmiHeader;
     SkinPixels px;
     px.width = hdr.biWidth;
     px.height = hdr.biHeight;
     px.bitCount = hdr.biBitCount;
     px.stride = (bm.bmWidthBytes + 3) & ~3;
-    px.bits = pixels.data();
-    px.size = pixels.size();
+    px.bits = pixels.GetData();
+    px.size = pixels.GetSize();
     if (hdr.biBitCount == 8)
-        px.palette = reinterpret_cast<const DWORD*>(header.data() + sizeof(BITMAPINFOHEADER));
+        px.palette = reinterpret_cast<const DWORD*>(header.bytes + sizeof(BITMAPINFOHEADER));
 
     RegionBlock block(hdr.biHeight > 0 ? static_cast<DWORD>(hdr.biHeight) : 0);
-    if (!ScanSkinRows(px, SkinKeyForBits(clrKey, hdr.biBitCount), block, kMaxRegionRects))
+    const bool scanned = ScanSkinRows(px, SkinKeyForBits(clrKey, hdr.biBitCount), block, kMaxRegionRects);
+    if (block.OutOfMemory()) {
+        bOutOfMemory = true;
         return nullptr;
-    if (block.Count() > kMaxRegionRects)
+    }
+    if (!scanned || block.Count() > kMaxRegionRects)
         return nullptr;
     return ExtCreateRegion(nullptr, block.Size(), block.Data());
 }

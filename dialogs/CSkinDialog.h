@@ -24,9 +24,9 @@ public:
 protected:
     // The region of every pixel of hSkin that is not clrKey, top-left pixel
     // at (0, 0); stores the bitmap's size. Null when the system refuses the
-    // region or the outline is too complex. Throws std::bad_alloc when
-    // memory runs out.
-    HRGN RegionFromSkin(HBITMAP hSkin, COLORREF clrKey);
+    // region or the outline is too complex, and also when the memory for
+    // the pixels or the outline is not there, which sets bOutOfMemory.
+    HRGN RegionFromSkin(HBITMAP hSkin, COLORREF clrKey, bool& bOutOfMemory);
 
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

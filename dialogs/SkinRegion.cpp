@@ -5,39 +5,51 @@
 // A block always has room for the next rectangle: a bitmap without rows
 // asks for none, and gets one that is never used.
 RegionBlock::RegionBlock(DWORD room)
-    : m_block(sizeof(RGNDATAHEADER) + (room ? room : 1) * sizeof(RECT)), m_nRoom(room ? room : 1)
 {
+    if (!MakeRoom(room ? room : 1))
+        return;
     RGNDATAHEADER* h = Header();
     h->dwSize = sizeof(RGNDATAHEADER);
     h->iType = RDH_RECTANGLES;
 }
 
 // The rectangle goes in at the end; a full block is then copied into one
-// with room for 40 more, so the next append always fits.
+// with room for 40 more, so the next append always fits. Only a block that
+// ran out of memory is ever full here.
 void RegionBlock::Append(const RECT& rc)
 {
-    DWORD n = Header()->nCount;
-    std::memcpy(m_block.data() + sizeof(RGNDATAHEADER) + n * sizeof(RECT), &rc, sizeof(RECT));
+    const DWORD n = m_nCount;
+    if (n == m_nRoom)
+        return;
+    std::memcpy(m_block.GetData() + sizeof(RGNDATAHEADER) + n * sizeof(RECT), &rc, sizeof(RECT));
+    m_nCount = n + 1;
     Header()->nCount = n + 1;
     if (n + 1 < m_nRoom)
         return;
     // The larger block takes the rectangles by one copy; only the room past
     // them is zeroed.
-    const size_t used = sizeof(RGNDATAHEADER) + (n + 1) * sizeof(RECT);
-    const size_t largerSize = sizeof(RGNDATAHEADER) + (m_nRoom + kGrowBy) * sizeof(RECT);
-    std::vector<BYTE> larger;
-    larger.reserve(largerSize);
-    larger.assign(m_block.begin(), m_block.begin() + static_cast<std::ptrdiff_t>(used));
-    larger.resize(largerSize);
-    m_block.swap(larger);
-    m_nRoom += kGrowBy;
-    ++m_nGrowths;
+    if (MakeRoom(static_cast<size_t>(m_nRoom) + kGrowBy))
+        ++m_nGrowths;
+}
+
+// The most rectangles a block can count (DWORD) and a size_t can measure.
+constexpr size_t kBytesMost = (static_cast<size_t>(-1) - sizeof(RGNDATAHEADER)) / sizeof(RECT);
+constexpr size_t kMostRects = kBytesMost < 0xFFFFFFFFu ? kBytesMost : 0xFFFFFFFFu;
+
+bool RegionBlock::MakeRoom(size_t rects)
+{
+    if (rects > kMostRects || !m_block.SetSize(sizeof(RGNDATAHEADER) + rects * sizeof(RECT))) {
+        m_bOutOfMemory = true;
+        return false;
+    }
+    m_nRoom = static_cast<DWORD>(rects);
+    return true;
 }
 
 RECT RegionBlock::At(DWORD i) const
 {
     RECT rc;
-    std::memcpy(&rc, m_block.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof(RECT));
+    std::memcpy(&rc, m_block.GetData() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof(RECT));
     return rc;
 }
 
@@ -92,13 +104,14 @@ void ScanRow(int width, int y, Opaque opaque, RegionBlock& out)
 }
 
 // All rows, top to bottom, each through rowScan(row, y); the scan stops
-// after the row that leaves more than maxRects rectangles in the block.
+// after the row that leaves more than maxRects rectangles in the block or
+// runs it out of memory.
 template <typename RowScan>
 void ScanRows(const SkinPixels& px, RegionBlock& out, DWORD maxRects, RowScan rowScan)
 {
     for (int y = 0; y < px.height; ++y) {
         rowScan(px.bits + static_cast<size_t>(px.height - 1 - y) * static_cast<size_t>(px.stride), y);
-        if (out.Count() > maxRects)
+        if (out.Count() > maxRects || out.OutOfMemory())
             return;
     }
 }

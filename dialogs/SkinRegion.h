@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <cstddef>
-#include <vector>
+#include "framework/CPlainArray.h"
 
 // Pixel rows as GetDIBits delivers them: bottom-up, each row `stride`
 // bytes. `palette` (256 entries, read as 32-bit values) is used at 8 bits.
@@ -21,30 +21,37 @@ struct SkinPixels {
 // A region-data block (RGNDATA: 32-byte header, then 16 bytes per
 // rectangle) that starts with room for a given number of rectangles and
 // grows by 40 at a time, copying what it holds into the larger block.
+// When the memory for the first block or for a larger one is not there,
+// the block keeps what it holds, takes no more and says so (OutOfMemory).
 class RegionBlock {
 public:
     explicit RegionBlock(DWORD room);
 
     void Append(const RECT& rc);
 
-    DWORD Count() const { return Header()->nCount; }
+    DWORD Count() const { return m_nCount; }
     DWORD Room() const { return m_nRoom; }
     // How many times the block was copied into a larger one.
     DWORD Growths() const { return m_nGrowths; }
+    bool OutOfMemory() const { return m_bOutOfMemory; }
     RECT At(DWORD i) const;
 
-    const RGNDATA* Data() const { return reinterpret_cast<const RGNDATA*>(m_block.data()); }
+    const RGNDATA* Data() const { return reinterpret_cast<const RGNDATA*>(m_block.GetData()); }
     DWORD Size() const { return static_cast<DWORD>(sizeof(RGNDATAHEADER) + Count() * sizeof(RECT)); }
 
     static constexpr DWORD kGrowBy = 40;
 
 private:
-    RGNDATAHEADER* Header() { return reinterpret_cast<RGNDATAHEADER*>(m_block.data()); }
-    const RGNDATAHEADER* Header() const { return reinterpret_cast<const RGNDATAHEADER*>(m_block.data()); }
+    // Room for rects rectangles after the header, the ones held kept; false
+    // (and OutOfMemory) when the memory is not there.
+    bool MakeRoom(size_t rects);
+    RGNDATAHEADER* Header() { return reinterpret_cast<RGNDATAHEADER*>(m_block.GetData()); }
 
-    std::vector<BYTE> m_block;
-    DWORD m_nRoom;
+    CPlainArray<BYTE> m_block;
+    DWORD m_nCount = 0;
+    DWORD m_nRoom = 0;
     DWORD m_nGrowths = 0;
+    bool m_bOutOfMemory = false;
 };
 
 // The key as it appears in pixel data of the given bit count: at 8, 24 and
@@ -59,8 +66,9 @@ bool SkinDepthAllowed(int planes, int bitsPerPixel);
 // one row high per run of pixels that differ from `key` (already converted
 // by SkinKeyForBits). Returns false, appending nothing, when the geometry
 // is not one of 8, 16, 24 or 32 bits or the rows do not fit in `size`.
-// Once a row leaves more than maxRects rectangles in the block the scan
-// stops there (and returns true): the outline is past use, and the block,
+// Once a row leaves more than maxRects rectangles in the block, or the
+// block runs out of memory, the scan stops there (and returns true): the
+// outline is past use, and the block,
 // growing by 40 at a time, costs time quadratic in its size (a 640 x 480
 // checkerboard, 153,600 rectangles, takes seconds; larger ones, hours).
 bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRects = 0xFFFFFFFF);

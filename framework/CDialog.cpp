@@ -187,13 +187,11 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
     if (msg == WM_INITDIALOG) {
         self = reinterpret_cast<CDialog*>(lParam);
         self->Attach(hWnd);
-        return CallbackFirewall("dialog", msg, TRUE, [&]() -> LRESULT {
-            RECT before;
-            GetWindowRect(hWnd, &before);
-            BOOL r = self->OnInitDialog();
-            self->PlaceAfterInit(before);
-            return r;
-        });
+        RECT before;
+        GetWindowRect(hWnd, &before);
+        BOOL r = self->OnInitDialog();
+        self->PlaceAfterInit(before);
+        return r;
     }
     self = static_cast<CDialog*>(FromHandle(hWnd));
     if (!self)
@@ -202,13 +200,11 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
         self->DestroyWindow();
         return FALSE;
     }
-    return CallbackFirewall("dialog", msg, FALSE, [&]() -> LRESULT {
-        LRESULT result = 0;
-        if (!self->OnMessage(msg, wParam, lParam, result))
-            return FALSE;
-        if (ReturnsDirectly(msg))
-            return result;
-        SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, result);
-        return TRUE;
-    });
+    LRESULT result = 0;
+    if (!self->OnMessage(msg, wParam, lParam, result))
+        return FALSE;
+    if (ReturnsDirectly(msg))
+        return result;
+    SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, result);
+    return TRUE;
 }

@@ -1,7 +1,5 @@
 #include "framework/CFile.h"
 
-#include <string>
-
 BOOL CFile::OpenReadExclusive(const char* path)
 {
     Close();
@@ -19,7 +17,7 @@ ULONGLONG CFile::GetLength() const
 
 BOOL CFile::ReadText(ULONGLONG n, CString& text)
 {
-    std::string data;
+    CString data;
     char buffer[kBufferSize];
     while (n > 0) {
         DWORD want = n < kBufferSize ? static_cast<DWORD>(n) : kBufferSize;
@@ -28,10 +26,10 @@ BOOL CFile::ReadText(ULONGLONG n, CString& text)
             return FALSE;
         if (got == 0)
             break;
-        data.append(buffer, got);
+        data.Append(buffer, static_cast<int>(got));
         n -= got;
     }
-    text = CString(data);
+    text = data;
     return TRUE;
 }
 

@@ -1,35 +1,43 @@
 // The program's 8-bit string in the active ANSI code page, with value
 // semantics. Searches, trims and comparisons step over double-byte
-// characters whole (see Mbcs.h).
+// characters whole (see Mbcs.h). The text is counted, not merely
+// zero-terminated: it may hold zero bytes, and every operation but
+// ReleaseBuffer takes them as part of it.
 #pragma once
 #include <windows.h>
-#include <string>
+#include <cstddef>
 
 class CString {
 public:
     CString() = default;
-    CString(const char* psz) : m_s(psz ? psz : "") {}
-    CString(const char* p, int n) : m_s(p, static_cast<size_t>(n)) {}
-    CString(const std::string& s) : m_s(s) {}
+    CString(const char* psz);
+    CString(const char* p, int n);
+    CString(const CString& s);
+    CString(CString&& s) noexcept;
+    ~CString();
 
-    int GetLength() const { return static_cast<int>(m_s.size()); }
-    bool IsEmpty() const { return m_s.empty(); }
-    void Empty() { m_s.clear(); }
-    operator const char*() const { return m_s.c_str(); }
-    const char* c_str() const { return m_s.c_str(); }
-    char operator[](int i) const { return m_s[static_cast<size_t>(i)]; }
+    int GetLength() const { return static_cast<int>(m_nLength); }
+    bool IsEmpty() const { return m_nLength == 0; }
+    void Empty();
+    operator const char*() const { return c_str(); }
+    const char* c_str() const { return m_pData ? m_pData : ""; }
+    char operator[](int i) const { return c_str()[i]; }
 
-    CString& operator=(const char* psz) { m_s = psz ? psz : ""; return *this; }
-    CString& operator+=(const CString& s) { m_s += s.m_s; return *this; }
-    CString& operator+=(const char* psz) { if (psz) m_s += psz; return *this; }
-    CString& operator+=(char c) { m_s += c; return *this; }
+    CString& operator=(const CString& s);
+    CString& operator=(CString&& s) noexcept;
+    CString& operator=(const char* psz);
+    CString& operator+=(const CString& s) { return Append(s.c_str(), s.GetLength()); }
+    CString& operator+=(const char* psz);
+    CString& operator+=(char c) { return Append(&c, 1); }
+    // The n bytes at p, zero bytes included.
+    CString& Append(const char* p, int n);
     friend CString operator+(CString a, const CString& b) { a += b; return a; }
     friend CString operator+(CString a, const char* b) { a += b; return a; }
     friend CString operator+(const char* a, const CString& b) { CString r(a); r += b; return r; }
 
     // Byte-exact equality: no case folding, no normalisation.
-    friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
-    friend bool operator!=(const CString& a, const CString& b) { return a.m_s != b.m_s; }
+    friend bool operator==(const CString& a, const CString& b) { return a.Equals(b); }
+    friend bool operator!=(const CString& a, const CString& b) { return !a.Equals(b); }
 
     // Character-code comparison in the active code page: <0, 0, >0.
     int Compare(const CString& other) const;
@@ -49,10 +57,21 @@ public:
     CString& TrimRight(char c);
 
     // Writable buffer with room for at least minLength characters and the
-    // terminating zero. ReleaseBuffer takes the text up to the first zero.
+    // terminating zero. A shorter text is first padded with zero bytes to
+    // minLength. ReleaseBuffer takes the text up to the first zero.
     char* GetBuffer(int minLength);
     void ReleaseBuffer();
 
 private:
-    std::string m_s;
+    bool Equals(const CString& other) const;
+    void Assign(const char* p, size_t n);
+    // Room for n characters and the zero; the text is kept.
+    void Reserve(size_t n);
+    void SetLength(size_t n);
+
+    // Null until the first character; then m_nCapacity characters and the
+    // zero after them.
+    char* m_pData = nullptr;
+    size_t m_nLength = 0;
+    size_t m_nCapacity = 0;
 };

@@ -77,12 +77,5 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
         return 1;
     app->m_hInstance = hInstance;
     app->m_strAppName = AppNameFromModule();
-    int code = 0;
-    try {
-        if (!app->InitInstance())
-            code = app->ExitInstance();
-    } catch (...) {
-        code = 1;
-    }
-    return code;
+    return app->InitInstance() ? 0 : app->ExitInstance();
 }

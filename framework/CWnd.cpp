@@ -1,9 +1,6 @@
 #include "framework/CWnd.h"
-#include "support/CProcessLog.h"
-
-#include <algorithm>
-#include <functional>
-#include <vector>
+#include "framework/CPlainArray.h"
+#include "framework/Memory.h"
 
 namespace {
 
@@ -15,25 +12,32 @@ struct WindowEntry {
 // The one map from window handles to their objects, kept sorted by handle:
 // a program has a few dozen windows, and a sorted array is the smallest
 // code that finds one. Only the user-interface thread touches it.
-std::vector<WindowEntry>& WindowMap()
+CPlainArray<WindowEntry>& WindowMap()
 {
-    static std::vector<WindowEntry> map;
+    static CPlainArray<WindowEntry> map;
     return map;
 }
 
-// The entry of hWnd, or where it would go.
-std::vector<WindowEntry>::iterator Slot(std::vector<WindowEntry>& map, HWND hWnd)
+// The index of hWnd's entry, or where it would go.
+size_t Slot(const CPlainArray<WindowEntry>& map, HWND hWnd)
 {
-    return std::lower_bound(map.begin(), map.end(), hWnd,
-                            [](const WindowEntry& e, HWND h) { return std::less<HWND>()(e.hWnd, h); });
+    size_t lo = 0, hi = map.GetSize();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (reinterpret_cast<UINT_PTR>(map[mid].hWnd) < reinterpret_cast<UINT_PTR>(hWnd))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool Holds(const CPlainArray<WindowEntry>& map, size_t i, HWND hWnd)
+{
+    return i < map.GetSize() && map[i].hWnd == hWnd;
 }
 
 }  // namespace
-
-void ReportCallbackException(const char* where, UINT msg)
-{
-    theLog.Write("%s: exception while handling message 0x%04X", where, msg);
-}
 
 CWnd::~CWnd()
 {
@@ -45,28 +49,30 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
-    auto& map = WindowMap();
-    auto it = Slot(map, hWnd);
-    return it != map.end() && it->hWnd == hWnd ? it->pWnd : nullptr;
+    const CPlainArray<WindowEntry>& map = WindowMap();
+    size_t i = Slot(map, hWnd);
+    return Holds(map, i, hWnd) ? map[i].pWnd : nullptr;
 }
 
+// A window the map cannot take would have no object: its messages would
+// get only the default processing, and a dialog could never be closed.
 void CWnd::Attach(HWND hWnd)
 {
     m_hWnd = hWnd;
-    auto& map = WindowMap();
-    auto it = Slot(map, hWnd);
-    if (it != map.end() && it->hWnd == hWnd)
-        it->pWnd = this;
-    else
-        map.insert(it, WindowEntry{hWnd, this});
+    CPlainArray<WindowEntry>& map = WindowMap();
+    size_t i = Slot(map, hWnd);
+    if (Holds(map, i, hWnd))
+        map[i].pWnd = this;
+    else if (!map.InsertAt(i, WindowEntry{hWnd, this}))
+        EndOutOfMemory(sizeof(WindowEntry) * (map.GetSize() + 1));
 }
 
 void CWnd::Detach()
 {
-    auto& map = WindowMap();
-    auto it = Slot(map, m_hWnd);
-    if (it != map.end() && it->hWnd == m_hWnd && it->pWnd == this)
-        map.erase(it);
+    CPlainArray<WindowEntry>& map = WindowMap();
+    size_t i = Slot(map, m_hWnd);
+    if (Holds(map, i, m_hWnd) && map[i].pWnd == this)
+        map.RemoveAt(i);
     m_hWnd = nullptr;
 }
 
@@ -116,12 +122,10 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM l
         self->UnsubclassWindow();
         return CallWindowProcA(super, hWnd, msg, wParam, lParam);
     }
-    return CallbackFirewall("control", msg, 0, [&]() -> LRESULT {
-        LRESULT result = 0;
-        if (self->OnMessage(msg, wParam, lParam, result))
-            return result;
-        return self->DefWindowProc(msg, wParam, lParam);
-    });
+    LRESULT result = 0;
+    if (self->OnMessage(msg, wParam, lParam, result))
+        return result;
+    return self->DefWindowProc(msg, wParam, lParam);
 }
 
 bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT&)

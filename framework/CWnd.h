@@ -58,22 +58,3 @@ private:
     WNDPROC m_pfnSuper = nullptr;
     bool m_bSubclassed = false;
 };
-
-// Runs fn and turns any exception into a log line and the safe result.
-// Every callback the system calls goes through it: an exception must never
-// unwind through system frames.
-template <typename Fn>
-LRESULT CallbackFirewall(const char* where, UINT msg, LRESULT safe, Fn fn);
-
-void ReportCallbackException(const char* where, UINT msg);
-
-template <typename Fn>
-LRESULT CallbackFirewall(const char* where, UINT msg, LRESULT safe, Fn fn)
-{
-    try {
-        return fn();
-    } catch (...) {
-        ReportCallbackException(where, msg);
-        return safe;
-    }
-}

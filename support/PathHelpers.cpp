@@ -1,7 +1,6 @@
 #include "support/PathHelpers.h"
+#include "framework/CPlainArray.h"
 #include "framework/Mbcs.h"
-
-#include <vector>
 
 namespace {
 
@@ -40,11 +39,14 @@ CString GetModuleDir()
     CString folder = FolderOfPath(path, CP_ACP);
     // A path that fills the buffer may have been cut inside its folder, and
     // then names a folder above the program's. The whole path tells: a
-    // folder that does not fit the buffer is no folder at all.
+    // folder that does not fit the buffer is no folder at all; without the
+    // memory to read the whole path the folder cannot be told either.
     if (path.GetLength() >= MAX_PATH - 2) {
-        std::vector<char> whole(kLongestPath, '\0');
-        GetModuleFileNameA(nullptr, whole.data(), kLongestPath - 1);
-        if (FolderOfPath(CString(whole.data()), CP_ACP) != folder)
+        CPlainArray<char> whole;
+        if (!whole.SetSize(kLongestPath))
+            return CString();
+        GetModuleFileNameA(nullptr, whole.GetData(), kLongestPath - 1);
+        if (FolderOfPath(CString(whole.GetData()), CP_ACP) != folder)
             return CString();
     }
     return folder;

@@ -82,6 +82,28 @@ TEST(HostVersions, DoubleByteActiveCodePage)
     }
 }
 
+// The string's searches and trims go by the active code page: with a
+// double-byte one the trail byte 0x5C of 0x81 0x5C is no backslash.
+TEST(HostString, DoubleByteActiveCodePage)
+{
+    struct Case { UINT cp; const char* text; int first; int last; int text5C; const char* trimmed; };
+    const Case cases[] = {
+        {936, "\\\x81\x5C\\\\", 0, 4, 0, "\\\x81\x5C"},
+        {936, "\x81\x5C", -1, -1, -1, "\x81\x5C"},
+        {936, "a\x81\x5C\x5C", 3, 3, 3, "a\x81\x5C"},
+        {1252, "\x81\x5C", 1, 1, 1, "\x81"},
+        {1252, "a\x81\x5C\x5C", 2, 3, 2, "a\x81"},
+    };
+    for (const Case& c : cases) {
+        CodePage cp(c.cp);
+        CString s(c.text);
+        EXPECT_EQ(c.first, s.Find('\\')) << c.cp << " " << c.text;
+        EXPECT_EQ(c.last, s.ReverseFind('\\')) << c.cp << " " << c.text;
+        EXPECT_EQ(c.text5C, s.Find("\x5C")) << c.cp << " " << c.text;
+        EXPECT_STREQ(c.trimmed, s.TrimRight('\\')) << c.cp << " " << c.text;
+    }
+}
+
 // Rows that end exactly where the heap block ends, for every bit count and
 // strides with and without padding: nothing past the block is read.
 TEST(HostSkinScan, RowsEndingAtTheEndOfTheBlock)

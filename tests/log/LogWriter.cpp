@@ -7,6 +7,8 @@
 //   long N           one line of N characters: "0123456789" repeated
 //   signal PATH      creates the file PATH
 //   wait PATH        waits until PATH exists (at most kWaitMs)
+//   alloc N          asks operator new (the program's, from kycore) for N
+//                    bytes and logs "allocated N bytes"
 //
 // Steps run in order. Exit code: 0 when all ran, 2 when a wait ran out,
 // 3 on a command line it does not understand.
@@ -65,6 +67,12 @@ int main(int argc, char** argv)
             for (long k = 0, n = strtol(arg, nullptr, 10); k < n; ++k)
                 text += static_cast<char>('0' + k % 10);
             theLog.Write("%s", text.c_str());
+            i += 1;
+        } else if (!strcmp(step, "alloc")) {
+            const unsigned long n = strtoul(arg, nullptr, 10);
+            char* block = new char[n];
+            block[0] = 1;
+            theLog.Write("allocated %lu bytes at %p", n, static_cast<void*>(block));
             i += 1;
         } else if (!strcmp(step, "signal")) {
             CreateSignal(arg);

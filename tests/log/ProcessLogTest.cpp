@@ -304,6 +304,20 @@ TEST_F(ProcessLog, LongMessageIsCutAt1023)
     EXPECT_EQ("after\r\n", text.substr(pos + header));
 }
 
+// The program's operator new never hands out a null: when the memory is not
+// there the process writes one last line and ends with the system's
+// out-of-memory code, and nothing after the request runs.
+TEST_F(ProcessLog, OutOfMemoryEndsWithALogLine)
+{
+    std::string dir = logtest::StageWriter("log-oom", "Run.exe", true);
+    Process writer;
+    ASSERT_TRUE(writer.Start(dir + "Run.exe", "line before alloc 2147483632 line after"));
+    ASSERT_TRUE(writer.WaitExit(kExitMs));
+    EXPECT_EQ(static_cast<DWORD>(STATUS_NO_MEMORY), writer.ExitCode());
+    EXPECT_EQ((Messages{"before", "out of memory (2147483632 bytes asked for): the program ends"}),
+              LogMessages(dir + "Log\\Run.log"));
+}
+
 // Without a Log folder nothing reaches the disk, not even a backup, while
 // the marker still opens the console, titled with the log path all the same.
 TEST_F(ProcessLog, NoLogFolderLeavesNoFileBehind)

@@ -201,6 +201,20 @@ TEST(SkinScan, StopsAfterTheRowPastTheLimit)
     }
 }
 
+// A block whose memory is not there (here: more rectangles than a 32-bit
+// size can count bytes for) holds nothing, takes nothing and says so; the
+// scan over it ends without touching memory it does not have.
+TEST(SkinScan, BlockWithoutMemoryTakesNothing)
+{
+    Rows rows(6, 4, 32);
+    rows.SetAll(kGrey);
+    RegionBlock block(0xFFFFFFFFu);
+    EXPECT_TRUE(block.OutOfMemory());
+    EXPECT_EQ(0u, block.Room());
+    EXPECT_TRUE(ScanSkinRows(rows.Pixels(), kKey32, block));
+    EXPECT_EQ(0u, block.Count());
+}
+
 TEST(SkinScan, RefusesRowsOutsideTheBuffer)
 {
     Rows rows(4, 3, 32);
