@@ -17,6 +17,7 @@
 #include "support/CProcessLog.h"
 #include "support/LogLayout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,11 +104,7 @@ int main(int argc, char** argv)
         std::printf("usage: LogBench <lines> <rounds> <mirror exe>\n");
         return 2;
     }
-    int lines = std::atoi(argv[1]), rounds = std::atoi(argv[2]);
-    if (lines < 1)
-        lines = 1;
-    if (rounds < 1)
-        rounds = 1;
+    const int lines = std::max(1, std::atoi(argv[1])), rounds = std::max(1, std::atoi(argv[2]));
 
     // The first line opens the log: this process is the first, so it
     // creates the mutex and empties the file.

@@ -9,6 +9,7 @@
 #include "bench/BenchSupport.h"
 #include "support/CProcessLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,11 +19,7 @@ int main(int argc, char** argv)
 {
     if (argc != 4)
         return 2;
-    int lines = std::atoi(argv[1]), rounds = std::atoi(argv[2]);
-    if (lines < 1)
-        lines = 1;
-    if (rounds < 1)
-        rounds = 1;
+    const int lines = std::max(1, std::atoi(argv[1])), rounds = std::max(1, std::atoi(argv[2]));
     theLog.Write("%s", "console mirror benchmark");
     const bool console = GetConsoleWindow() != nullptr;
 

@@ -11,7 +11,7 @@
 // RegionFromSkin sizes it. No region of those is handed to the system: an
 // outline of that many rectangles is beyond what a window accepts.
 #include "bench/BenchSupport.h"
-#include "dialogs/CSkinDialog.h"
+#include "bench/RegionPeer.h"
 #include "dialogs/SkinRegion.h"
 
 #include <cmath>
@@ -26,16 +26,6 @@ namespace {
 constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 constexpr DWORD kOpaque = 0x00336699;
 constexpr double kScanBound = 4.0;
-
-class RegionPeer : public CSkinDialog {
-public:
-    RegionPeer() : CSkinDialog(0, nullptr) {}
-    HRGN Region(HBITMAP hSkin)
-    {
-        bool outOfMemory = false;
-        return RegionFromSkin(hSkin, kKeyRed, outOfMemory);
-    }
-};
 
 struct Case {
     std::string name;
@@ -259,7 +249,7 @@ int main(int argc, char** argv)
         ScanSkinRows(px, SkinKeyForBits(kKeyRed, 32), block);
         for (int i = 0; i <= runs; ++i) {
             double t = bench::NowMs();
-            HRGN h = peer.Region(hSkin);
+            HRGN h = peer.Region(hSkin, kKeyRed);
             double a = bench::NowMs() - t;
             DeleteObject(h);
             t = bench::NowMs();

@@ -11,7 +11,7 @@
 // program (it is a process of its own).
 #include "app/ExitRules.h"
 #include "bench/BenchSupport.h"
-#include "dialogs/CSkinDialog.h"
+#include "bench/RegionPeer.h"
 #include "framework/CRichEditCtrl.h"
 #include "framework/CWinApp.h"
 #include "support/CProcessLog.h"
@@ -25,17 +25,6 @@
 namespace {
 
 constexpr COLORREF kKeyRed = RGB(255, 0, 0);
-
-// Opens RegionFromSkin to the timing code; never gets a window.
-class RegionPeer : public CSkinDialog {
-public:
-    RegionPeer() : CSkinDialog(0, nullptr) {}
-    HRGN Region(HBITMAP hSkin)
-    {
-        bool outOfMemory = false;
-        return RegionFromSkin(hSkin, kKeyRed, outOfMemory);
-    }
-};
 
 class CStepsApp : public CWinApp {
 public:
@@ -80,7 +69,7 @@ BOOL CStepsApp::InitInstance()
     HRGN hRgn = nullptr;
     if (hSkin) {
         t = bench::NowMs();
-        hRgn = peer.Region(hSkin);
+        hRgn = peer.Region(hSkin, kKeyRed);
         AddLine(text, "region", bench::NowMs() - t);
     }
     if (hRgn && hWnd) {

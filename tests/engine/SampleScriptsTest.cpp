@@ -15,8 +15,8 @@ protected:
     void SetUp() override
     {
         installDir = ProgramFilesFolder() + "\\Corvalene";
-        RemoveTree(installDir);
-        RemoveKey(HKEY_LOCAL_MACHINE, kTamboril);
+        harness::RemoveTree(installDir);
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
         // The distribution as build/dist lays it out; the art and the
         // front end are stand-ins.
         CopyTree(KY_SAMPLE_DIR, dist);
@@ -30,8 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        RemoveTree(installDir);
-        RemoveKey(HKEY_LOCAL_MACHINE, kTamboril);
+        harness::RemoveTree(installDir);
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
         EXPECT_TRUE(host.Unload());
     }
 
@@ -55,8 +55,8 @@ protected:
                                     "image\\tipdia.bmp", "license.txt", "UnInstall.xml"};
         for (const char* f : setupFiles)
             EXPECT_EQ(ReadText(dist + "\\" + f), ReadText(installDir + "\\" + f)) << f;
-        EXPECT_FALSE(Exists(installDir + "\\Install.xml"));
-        EXPECT_FALSE(Exists(installDir + "\\repair.xml"));
+        EXPECT_FALSE(harness::FileExists(installDir + "\\Install.xml"));
+        EXPECT_FALSE(harness::FileExists(installDir + "\\repair.xml"));
         EXPECT_EQ("1.0.0", ReadValue(HKEY_LOCAL_MACHINE, kTamboril, "Version"));
         EXPECT_EQ(installDir, ReadValue(HKEY_LOCAL_MACHINE, kTamboril, "SetupPath"));
     }
@@ -66,7 +66,7 @@ protected:
     void ExpectUninstalled()
     {
         EXPECT_EQ("KyInstall.exe Sweepkit.dll Worklane.dll ", Names(installDir));
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kTamboril));
+        EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kTamboril));
         EXPECT_EQ(distBefore, Listing(dist));
     }
 

@@ -110,7 +110,7 @@ public:
             Adopt();
             bool any = false;
             for (const std::string& p : paths)
-                any = any || Exists(p);
+                any = any || harness::FileExists(p);
             if (!any)
                 return true;
             if (GetTickCount() - start >= ms)
@@ -225,8 +225,8 @@ TEST(Sweepkit, RemovesProgramLibraryAndEmptyFolder)
                        c.formA ? installed.folder : TempFolder());
             ASSERT_TRUE(run.Started()) << c.what;
             EXPECT_TRUE(run.WaitUntilGone({installed.program, installed.library, installed.folder}, kGoneWithinMs))
-                << c.what << ": " << Exists(installed.program) << Exists(installed.library)
-                << Exists(installed.folder);
+                << c.what << ": " << harness::FileExists(installed.program) << harness::FileExists(installed.library)
+                << harness::FileExists(installed.folder);
             EXPECT_TRUE(run.WaitForAll(kRundllLimitMs)) << c.what;
         }
         ExpectCopyScheduledAndRemoveIt(before);
@@ -249,8 +249,8 @@ TEST(Sweepkit, WaitsUntilTheProgramHasEnded)
         Rundll run(installed.FormA(installed.program), installed.folder);
         ASSERT_TRUE(run.Started());
         Sleep(1500);
-        EXPECT_TRUE(Exists(installed.program));
-        EXPECT_TRUE(Exists(installed.library));
+        EXPECT_TRUE(harness::FileExists(installed.program));
+        EXPECT_TRUE(harness::FileExists(installed.library));
         EXPECT_FALSE(run.FirstEnded(0));
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 10000));
         EXPECT_TRUE(run.WaitUntilGone({installed.program, installed.library, installed.folder}, kGoneWithinMs));
@@ -303,7 +303,7 @@ TEST(Sweepkit, TouchesNothingForAnyOtherPath)
         ASSERT_TRUE(run.Started()) << c.what;
         EXPECT_TRUE(run.WaitForAll(10000)) << c.what;
         EXPECT_EQ(listing, Listing(installed.folder)) << c.what;
-        EXPECT_TRUE(Exists(foreign)) << c.what;
+        EXPECT_TRUE(harness::FileExists(foreign)) << c.what;
     }
     EXPECT_EQ(before, TempCopies());
 }
@@ -334,8 +334,8 @@ TEST(Sweepkit, FinishingStageDeletesOnlyACopyOfItself)
         Rundll run("\"" + copy + "\",_SweepkitFinish@16 \"" + installed.library + "\"", TempFolder());
         EXPECT_TRUE(run.WaitForAll(kRundllLimitMs));
     }
-    EXPECT_FALSE(Exists(installed.library));
-    EXPECT_TRUE(Exists(installed.program)) << "the folder still holds the program, so it stays";
+    EXPECT_FALSE(harness::FileExists(installed.library));
+    EXPECT_TRUE(harness::FileExists(installed.program)) << "the folder still holds the program, so it stays";
     EXPECT_NE(std::string::npos, PendingDeletes().find(Lower(copy) + "\n"));
 }
 

@@ -39,13 +39,13 @@ ScratchFolder::ScratchFolder(const std::string& name)
     static LONG counter;
     m_path = TempFolder() + "\\" + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
              std::to_string(GetTickCount()) + "-" + std::to_string(InterlockedIncrement(&counter));
-    RemoveTree(m_path);
+    harness::RemoveTree(m_path);
     MakeFolders(m_path);
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    RemoveTree(m_path);
+    harness::RemoveTree(m_path);
 }
 
 void MakeFolders(const std::string& path)
@@ -81,11 +81,6 @@ std::string ReadText(const std::string& path)
         text.append(buf, n);
     CloseHandle(file);
     return text;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsFolder(const std::string& path)
@@ -135,21 +130,6 @@ std::vector<std::string> Listing(const std::string& folder)
     return out;
 }
 
-void RemoveTree(const std::string& path)
-{
-    DWORD a = GetFileAttributesA(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileA(path.c_str());
-        return;
-    }
-    for (const std::string& name : FolderNames(path))
-        RemoveTree(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
-}
-
 void CopyTree(const std::string& from, const std::string& to)
 {
     if (!IsFolder(from)) {
@@ -160,15 +140,6 @@ void CopyTree(const std::string& from, const std::string& to)
     MakeFolders(to);
     for (const std::string& name : FolderNames(from))
         CopyTree(from + "\\" + name, to + "\\" + name);
-}
-
-bool KeyExists(HKEY root, const std::string& subkey)
-{
-    HKEY key;
-    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
 }
 
 std::string ReadValue(HKEY root, const std::string& subkey, const char* name)
@@ -185,11 +156,6 @@ std::string ReadValue(HKEY root, const std::string& subkey, const char* name)
         return "<missing>";
     buf[size] = 0;
     return buf;
-}
-
-void RemoveKey(HKEY root, const std::string& subkey)
-{
-    RegDeleteTreeA(root, subkey.c_str());
 }
 
 std::string SystemText(DWORD code)

@@ -1,7 +1,9 @@
 // Files, folders and registry keys for the engine's tests: scratch folders
-// that clean up after themselves and short readers and writers.
+// that clean up after themselves and short readers and writers. Removing
+// trees and keys and testing for them are the harness's (tests/harness).
 #pragma once
 #include <windows.h>
+#include "tests/harness/Harness.h"
 #include <string>
 #include <vector>
 
@@ -32,18 +34,14 @@ std::string ProgramFilesFolder();
 
 void WriteText(const std::string& path, const std::string& text);  // creates missing folders
 std::string ReadText(const std::string& path);                     // "<missing>" when it cannot
-bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 void MakeFolders(const std::string& path);
-void RemoveTree(const std::string& path);  // files, folders, read-only or not
 void CopyTree(const std::string& from, const std::string& to);
 std::vector<std::string> FolderNames(const std::string& folder);  // names in it, sorted, no dots
 // Every file and folder below folder, as "relative\path size" lines.
 std::vector<std::string> Listing(const std::string& folder);
 
-bool KeyExists(HKEY root, const std::string& subkey);
 std::string ReadValue(HKEY root, const std::string& subkey, const char* name);  // "<missing>" when absent
-void RemoveKey(HKEY root, const std::string& subkey);
 
 // The system's words for an error, as the engine quotes them.
 std::string SystemText(DWORD code);

@@ -114,7 +114,7 @@ TEST(WorklaneOwner, OwnerWithoutWindowStartsNothing)
     host.PumpFor(500, late);
     EXPECT_EQ(0, late.notices);
     EXPECT_EQ(0, foreign.Notices());
-    EXPECT_FALSE(Exists(scratch / "ran"));
+    EXPECT_FALSE(harness::FileExists(scratch / "ran"));
     EXPECT_TRUE(host.Unload());
     EXPECT_TRUE(host.DeleteCopy()) << "error " << GetLastError();
 }
@@ -139,7 +139,7 @@ TEST(WorklaneUnload, FreedAndDeletedRightAfterEachNotice)
                               "  <copy from=\"payload.bin\" to=\"out.bin\"/>\n"
                               "  <mkdir path=\"" + made + "\"/>\n"
                               "</script>\n");
-            RemoveTree(scratch / made);
+            harness::RemoveTree(scratch / made);
             ASSERT_TRUE(host.Load()) << mode.what << " run " << i;
             bool freed = false;
             RunResult r = host.Run(script, 20000, [&](HWND) {

@@ -25,14 +25,14 @@ protected:
     {
         ASSERT_NE(nullptr, host.Window());
         ASSERT_TRUE(host.Load()) << host.LibraryPath();
-        RemoveKey(HKEY_LOCAL_MACHINE, kTestKey);
-        RemoveKey(HKEY_CURRENT_USER, "Software\\KyEngineTest");
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTestKey);
+        harness::RegDeleteKeyTree(HKEY_CURRENT_USER, "Software\\KyEngineTest");
     }
     void TearDown() override
     {
-        RemoveKey(HKEY_LOCAL_MACHINE, kTestKey);
-        RemoveKey(HKEY_CURRENT_USER, "Software\\KyEngineTest");
-        RemoveKey(HKEY_LOCAL_MACHINE, kTamboril);
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTestKey);
+        harness::RegDeleteKeyTree(HKEY_CURRENT_USER, "Software\\KyEngineTest");
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
         EXPECT_TRUE(host.Unload());
         EXPECT_TRUE(host.DeleteCopy()) << "error " << GetLastError();
     }
@@ -97,16 +97,16 @@ TEST_F(WorklaneRun, EveryVerbDoesItsWork)
     EXPECT_EQ("from read-only media", ReadText(target + "\\tree\\frozen.txt"));
     EXPECT_FALSE(GetFileAttributesA((target + "\\tree\\frozen.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ("frozen.txt readme.txt ", Joined(FolderNames(target + "\\tree")));
-    EXPECT_FALSE(Exists(target + "\\stale"));
-    EXPECT_FALSE(Exists(target + "\\lonely.txt"));
+    EXPECT_FALSE(harness::FileExists(target + "\\stale"));
+    EXPECT_FALSE(harness::FileExists(target + "\\lonely.txt"));
     EXPECT_EQ("payload scripts target ", Joined(FolderNames(scratch.Path())));
 
     const std::string verbs = std::string(kTestKey) + "\\Verbs";
     EXPECT_EQ(target, ReadValue(HKEY_LOCAL_MACHINE, verbs, "Folder"));
     EXPECT_EQ("{6B29FC40}", ReadValue(HKEY_LOCAL_MACHINE, verbs, "Braces"));
     EXPECT_EQ("default text", ReadValue(HKEY_CURRENT_USER, "Software\\KyEngineTest\\Verbs", nullptr));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kTestKey) + "\\Gone"));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kTestKey));
+    EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, (std::string(kTestKey) + "\\Gone").c_str()));
+    EXPECT_TRUE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kTestKey));
 }
 
 // Without an installdir attribute the folder comes from the one an
@@ -124,7 +124,7 @@ TEST_F(WorklaneRun, InstallFolderComesFromSetupPath)
         RegSetValueExA(key, "SetupPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.setupPath.c_str()),
                        static_cast<DWORD>(c.setupPath.size() + 1));
         RegCloseKey(key);
-        RemoveTree(recorded + "\\made");
+        harness::RemoveTree(recorded + "\\made");
 
         std::string script = Script("repair.xml",
             "<script product=\"Recorded\">\n"
@@ -143,7 +143,7 @@ TEST_F(WorklaneRun, InstallFolderComesFromSetupPath)
 // create a marker folder, must not run.
 TEST_F(WorklaneRun, BadScriptsStopBeforeAnyStep)
 {
-    RemoveKey(HKEY_LOCAL_MACHINE, kTamboril);
+    harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
     const std::string marker = "<script product=\"Checked\">\n  <mkdir path=\"marker\"/>\n";
     struct Case {
         const char* what;
@@ -191,7 +191,7 @@ TEST_F(WorklaneRun, BadScriptsStopBeforeAnyStep)
         EXPECT_NE(std::string::npos, box.text.find("No step of the script was carried out")) << c.what;
         for (const std::string& m : c.mentions)
             EXPECT_NE(std::string::npos, box.text.find(m)) << c.what << ": no '" << m << "' in\n" << box.text;
-        EXPECT_FALSE(Exists(scratch / "marker")) << c.what;
+        EXPECT_FALSE(harness::FileExists(scratch / "marker")) << c.what;
         EXPECT_EQ(c.caption, box.caption) << c.what;
     }
 }
@@ -227,7 +227,7 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         {"folder where a file is", "<mkdir path=\"locked.txt\\sub\"/>", 0, {"a file of that name is in the way"}},
     };
     for (const Case& c : cases) {
-        RemoveTree(scratch / "before");
+        harness::RemoveTree(scratch / "before");
         WriteText(scratch / "new.txt", "new");
         SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
         WriteText(locked, "old");
@@ -252,7 +252,7 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         for (const std::string& m : c.mentions)
             EXPECT_NE(std::string::npos, box.text.find(m)) << c.what << ": no '" << m << "' in\n" << box.text;
         EXPECT_TRUE(IsFolder(scratch / "before")) << c.what;
-        EXPECT_FALSE(Exists(scratch / "after")) << c.what;
+        EXPECT_FALSE(harness::FileExists(scratch / "after")) << c.what;
         EXPECT_EQ("old", ReadText(locked)) << c.what;
     }
     SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
