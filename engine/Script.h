@@ -37,4 +37,28 @@ struct Script {
 // not one the engine accepts; nothing has been changed on the machine then.
 bool ReadScript(const std::string& path, Script& script, Failure& failure);
 
+// How a script is read. A run stops at the first problem; a check goes on
+// past each one wherever the rest of the text can still be read, can ask
+// for every copy source that is missing, and may name a stand-in for an
+// install folder this machine has not recorded, so that a repair or
+// uninstall script can be checked before any install.
+struct ReadOptions {
+    bool everyProblem = false;
+    bool missingSources = false;
+    std::string installDirStandIn;
+};
+
+// One problem of a script: where it is in the text (line 0: the script as
+// a whole) and what a run would tell the user about it.
+struct ScriptProblem {
+    UINT line = 0;
+    UINT column = 0;
+    Failure failure;
+};
+
+// ReadScript with options; FALSE when problems holds anything. The steps
+// in script are the ones that passed.
+bool ReadScript(const std::string& path, const ReadOptions& options, Script& script,
+                std::vector<ScriptProblem>& problems);
+
 }  // namespace worklane

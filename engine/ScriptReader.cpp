@@ -135,9 +135,56 @@ const ElementRule kStepRules[] = {
     {L"regdelete", "regdelete", Verb::DeleteKey, {{L"key", "Key", true}}},
 };
 
+// Where a node starts in the script's text.
+struct Position {
+    UINT line = 0;
+    UINT column = 0;
+};
+
+Position Here(IXmlReader* reader)
+{
+    Position at;
+    reader->GetLineNumber(&at.line);
+    reader->GetLinePosition(&at.column);
+    return at;
+}
+
+// Wine's reader places a text node where it ends, at the '<' after it;
+// a problem in the text is shown where its first visible character
+// stands. When the text begins on the line of the tag before it, that
+// column is not known (0).
+Position TextStart(Position end, const WCHAR* text)
+{
+    size_t first = 0;
+    while (text[first] && IsXmlSpace(text[first]))
+        ++first;
+    size_t length = first + lstrlenW(text + first);
+    UINT breaks = 0;
+    for (size_t i = first; i < length; ++i) {
+        if (text[i] == L'\n')
+            ++breaks;
+    }
+    Position at;
+    at.line = end.line > breaks ? end.line - breaks : 1;
+    if (breaks == 0) {
+        at.column = end.column > length - first ? end.column - static_cast<UINT>(length - first) : 0;
+        return at;
+    }
+    for (size_t i = first; i > 0; --i) {
+        if (text[i - 1] == L'\n') {
+            at.column = static_cast<UINT>(first - i + 1);
+            break;
+        }
+    }
+    return at;
+}
+
+// present: given and taken; given: written in the script at all.
 struct Attributes {
     bool present[kMaxAttributes] = {};
+    bool given[kMaxAttributes] = {};
     std::string value[kMaxAttributes];
+    Position at[kMaxAttributes];
 };
 
 // Where an earlier install recorded its folder, for scripts that do not
@@ -174,38 +221,59 @@ bool RecordedInstallDir(std::string& out, std::string& problem)
     return true;
 }
 
+// Walks the script's nodes and checks each one against the rules above.
+// Every check that fails goes through Report, which says whether reading
+// goes on: a run stops at the first problem, a check collects them all.
+// Each caller that goes on skips only what the problem makes meaningless
+// (a step whose attributes are missing is not resolved, a step that failed
+// is not kept), so that one mistake is reported once.
 class Reader {
 public:
-    Reader(Script& script, Failure& failure) : m_script(script), m_failure(failure) {}
+    Reader(Script& script, const ReadOptions& options, std::vector<ScriptProblem>& problems)
+        : m_script(script), m_options(options), m_problems(problems)
+    {
+    }
 
-    bool Read(IXmlReader* reader, ULONGLONG byteCount);
+    void Read(IXmlReader* reader, ULONGLONG byteCount);
 
 private:
-    bool Fail(const std::string& step, const std::string& reason)
+    bool Report(const std::string& step, Position at, const std::string& reason, const char* label = nullptr,
+                const std::string& value = std::string())
     {
-        m_failure.step = step;
-        m_failure.reason = reason;
-        return false;
+        ScriptProblem problem;
+        problem.line = at.line;
+        problem.column = at.column;
+        problem.failure.step = step;
+        if (label)
+            problem.failure.details.emplace_back(label, value);
+        problem.failure.reason = reason;
+        m_problems.push_back(problem);
+        return m_options.everyProblem;
     }
     bool Element(IXmlReader* reader);
-    bool TakeAttributes(IXmlReader* reader, const ElementRule& rule, const std::string& step, Attributes& out);
+    bool TakeAttributes(IXmlReader* reader, const ElementRule& rule, const std::string& step, Position element,
+                        Attributes& out, bool& complete);
     bool TakeRoot(const std::string& step, const Attributes& attributes);
-    bool TakeStep(const ElementRule& rule, UINT line, const Attributes& attributes);
-    bool Resolve(const std::string& step, const char* label, const std::string& text, std::string& out);
+    bool TakeStep(const ElementRule& rule, Position element, const Attributes& attributes);
+    bool Resolve(const std::string& step, const Attributes& attributes, size_t index, const char* label,
+                 std::string& out, bool& resolved);
+    bool TakeKey(const std::string& step, const Attributes& attributes, RegKey& out, bool& parsed);
+    bool SourceThere(const std::string& from) const;
 
     Script& m_script;
-    Failure& m_failure;
+    const ReadOptions& m_options;
+    std::vector<ScriptProblem>& m_problems;
     int m_depth = 0;
     bool m_rootSeen = false;
-    const char* m_openStep = "";
+    std::string m_openStep;
 };
 
-bool Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
+void Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
 {
     // Wine's reader can report the same white space over and over at the
     // end of a document whose root is never closed; every real node uses
     // up at least one byte of the file, so more nodes than bytes means it
-    // is stuck there.
+    // is stuck there. After malformed XML the reader cannot go on at all.
     ULONGLONG nodes = 0;
     for (;;) {
         XmlNodeType type = XmlNodeType_None;
@@ -213,22 +281,22 @@ bool Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
         if (hr == S_FALSE)
             break;
         if (FAILED(hr) || ++nodes > byteCount + 1) {
-            UINT line = 0, column = 0;
-            reader->GetLineNumber(&line);
-            reader->GetLinePosition(&column);
+            Position at = Here(reader);
             std::string where = "reading the script";
-            if (line)
-                where += " at line " + std::to_string(line) + ", column " + std::to_string(column);
+            if (at.line)
+                where += " at line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
             // Windows' reader reports the same end of input as an error.
             const HRESULT inputEnd = static_cast<HRESULT>(0xC00CEE01);
             if (FAILED(hr) && !(hr == inputEnd && m_rootSeen))
-                return Fail(where, "the script is not well-formed XML: " + HResultReason(hr));
-            return Fail(where, "the script ends before its closing </script>");
+                Report(where, at, "the script is not well-formed XML: " + HResultReason(hr));
+            else
+                Report(where, at, "the script ends before its closing </script>");
+            return;
         }
         switch (type) {
         case XmlNodeType_Element:
             if (!Element(reader))
-                return false;
+                return;
             break;
         case XmlNodeType_EndElement:
             --m_depth;
@@ -238,10 +306,11 @@ bool Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
             const WCHAR* text = L"";
             reader->GetValue(&text, nullptr);
             if (!IsXmlSpace(text)) {
-                UINT line = 0;
-                reader->GetLineNumber(&line);
-                return Fail(m_depth > 1 ? StepName(m_openStep, line) : "text at line " + std::to_string(line),
-                            "the script holds text outside any attribute: '" + Printable(text) + "'");
+                Position end = Here(reader);
+                if (!Report(m_depth > 1 ? StepName(m_openStep.c_str(), end.line)
+                                        : "text at line " + std::to_string(end.line),
+                            TextStart(end, text), "the script holds text outside any attribute: '" + Printable(text) + "'"))
+                    return;
             }
             break;
         }
@@ -250,176 +319,237 @@ bool Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
         }
     }
     if (!m_rootSeen)
-        return Fail("reading the script", "the script holds no <script> element");
-    if (m_depth > 0)
-        return Fail("reading the script", "the script ends before its closing </script>");
-    return true;
+        Report("reading the script", Position(), "the script holds no <script> element");
+    else if (m_depth > 0)
+        Report("reading the script", Position(), "the script ends before its closing </script>");
 }
 
 bool Reader::Element(IXmlReader* reader)
 {
     const WCHAR* name = L"";
     reader->GetQualifiedName(&name, nullptr);
-    UINT line = 0;
-    reader->GetLineNumber(&line);
+    Position at = Here(reader);
     bool empty = reader->IsEmptyElement() != FALSE;
     std::string shown = Printable(name);
 
     if (m_depth == 0) {
-        std::string step = StepName(shown.c_str(), line);
-        if (m_rootSeen)
-            return Fail(step, "a script has one root element, <script>");
-        if (lstrcmpW(name, kRootRule.name) != 0)
-            return Fail(step, "the root element must be <script>");
-        m_rootSeen = true;
-        Attributes attributes;
-        if (!TakeAttributes(reader, kRootRule, step, attributes) || !TakeRoot(step, attributes))
-            return false;
+        // A misnamed root is still read as the root, so that its steps are
+        // checked too.
+        std::string step = StepName(shown.c_str(), at.line);
+        if (m_rootSeen) {
+            if (!Report(step, at, "a script has one root element, <script>"))
+                return false;
+        } else {
+            if (lstrcmpW(name, kRootRule.name) != 0 && !Report(step, at, "the root element must be <script>"))
+                return false;
+            m_rootSeen = true;
+            Attributes attributes;
+            bool complete = true;
+            if (!TakeAttributes(reader, kRootRule, step, at, attributes, complete) || !TakeRoot(step, attributes))
+                return false;
+        }
     } else if (m_depth == 1) {
         const ElementRule* rule = nullptr;
         for (const ElementRule& r : kStepRules) {
             if (lstrcmpW(name, r.name) == 0)
                 rule = &r;
         }
-        if (!rule)
-            return Fail(StepName(shown.c_str(), line), "<" + shown + "> is not a step the engine knows");
-        Attributes attributes;
-        if (!TakeAttributes(reader, *rule, StepName(rule->element, line), attributes) ||
-            !TakeStep(*rule, line, attributes))
+        if (rule) {
+            Attributes attributes;
+            bool complete = true;
+            if (!TakeAttributes(reader, *rule, StepName(rule->element, at.line), at, attributes, complete))
+                return false;
+            if (complete && !TakeStep(*rule, at, attributes))
+                return false;
+        } else if (!Report(StepName(shown.c_str(), at.line), at, "<" + shown + "> is not a step the engine knows")) {
             return false;
-        m_openStep = rule->element;
-    } else {
-        return Fail(StepName(shown.c_str(), line),
-                    std::string("a step holds no elements, and this one lies inside <") + m_openStep + ">");
+        }
+        m_openStep = shown;
+    } else if (!Report(StepName(shown.c_str(), at.line), at,
+                       "a step holds no elements, and this one lies inside <" + m_openStep + ">")) {
+        return false;
     }
     if (!empty)
         ++m_depth;
     return true;
 }
 
-bool Reader::TakeAttributes(IXmlReader* reader, const ElementRule& rule, const std::string& step, Attributes& out)
+// The element's attributes by its rule; complete is FALSE when one that
+// the rule requires is missing or could not be taken.
+bool Reader::TakeAttributes(IXmlReader* reader, const ElementRule& rule, const std::string& step, Position element,
+                            Attributes& out, bool& complete)
 {
-    for (HRESULT hr = reader->MoveToFirstAttribute(); hr == S_OK; hr = reader->MoveToNextAttribute()) {
+    bool goOn = true;
+    for (HRESULT hr = reader->MoveToFirstAttribute(); goOn && hr == S_OK; hr = reader->MoveToNextAttribute()) {
         const WCHAR* name = L"";
         const WCHAR* value = L"";
         reader->GetQualifiedName(&name, nullptr);
         reader->GetValue(&value, nullptr);
+        Position at = Here(reader);
         size_t index = kMaxAttributes;
         for (size_t i = 0; i < kMaxAttributes && rule.attributes[i].name; ++i) {
             if (lstrcmpW(name, rule.attributes[i].name) == 0)
                 index = i;
         }
-        if (index == kMaxAttributes)
-            return Fail(step, "<" + std::string(rule.element) + "> has no attribute '" + Printable(name) + "'");
-        if (out.present[index])
-            return Fail(step, "the attribute '" + Printable(name) + "' is given twice");
-        if (!Narrow(value, out.value[index]))
-            return Fail(step, "the attribute '" + Printable(name) +
-                                  "' holds characters this system's code page cannot write");
-        out.present[index] = true;
+        if (index == kMaxAttributes) {
+            goOn = Report(step, at, "<" + std::string(rule.element) + "> has no attribute '" + Printable(name) + "'");
+        } else if (out.given[index]) {
+            goOn = Report(step, at, "the attribute '" + Printable(name) + "' is given twice");
+        } else if (!Narrow(value, out.value[index])) {
+            out.value[index].clear();
+            out.given[index] = true;
+            complete = false;
+            goOn = Report(step, at, "the attribute '" + Printable(name) +
+                                        "' holds characters this system's code page cannot write");
+        } else {
+            out.present[index] = out.given[index] = true;
+            out.at[index] = at;
+        }
     }
     reader->MoveToElement();
-    for (size_t i = 0; i < kMaxAttributes && rule.attributes[i].name; ++i) {
-        if (rule.attributes[i].required && !out.present[i])
-            return Fail(step, "<" + std::string(rule.element) + "> needs the attribute '" +
-                                  Printable(rule.attributes[i].name) + "'");
+    for (size_t i = 0; goOn && i < kMaxAttributes && rule.attributes[i].name; ++i) {
+        if (rule.attributes[i].required && !out.given[i]) {
+            complete = false;
+            goOn = Report(step, element, "<" + std::string(rule.element) + "> needs the attribute '" +
+                                             Printable(rule.attributes[i].name) + "'");
+        }
     }
-    return true;
+    return goOn;
 }
 
 bool Reader::TakeRoot(const std::string& step, const Attributes& attributes)
 {
-    if (attributes.value[0].empty())
-        return Fail(step, "the product name is empty");
-    m_script.product = attributes.value[0];
+    if (attributes.present[0]) {
+        if (attributes.value[0].empty() && !Report(step, attributes.at[0], "the product name is empty"))
+            return false;
+        m_script.product = attributes.value[0];
+    }
     if (attributes.present[1]) {
         Places withoutInstallDir = m_script.places;
         withoutInstallDir.installDirProblem = "the install folder cannot be given relative to itself";
         std::string problem;
         if (!ResolvePath(attributes.value[1], m_script.folder, withoutInstallDir, m_script.places.installDir,
                          problem)) {
-            m_failure.details.emplace_back("Install folder", attributes.value[1]);
-            return Fail(step, problem);
+            m_script.places.installDir = m_options.installDirStandIn;
+            m_script.places.installDirProblem = "the install folder is not known: the script's installdir is refused";
+            return Report(step, attributes.at[1], problem, "Install folder", attributes.value[1]);
         }
-    } else {
-        RecordedInstallDir(m_script.places.installDir, m_script.places.installDirProblem);
+    } else if (attributes.given[1]) {
+        m_script.places.installDir = m_options.installDirStandIn;
+        m_script.places.installDirProblem = "the install folder is not known: the script's installdir is refused";
+    } else if (!RecordedInstallDir(m_script.places.installDir, m_script.places.installDirProblem)) {
+        m_script.places.installDir = m_options.installDirStandIn;
     }
     return true;
 }
 
-bool Reader::Resolve(const std::string& step, const char* label, const std::string& text, std::string& out)
+// One attribute as a full path; resolved is cleared when it is refused.
+bool Reader::Resolve(const std::string& step, const Attributes& attributes, size_t index, const char* label,
+                     std::string& out, bool& resolved)
 {
     std::string problem;
-    if (ResolvePath(text, m_script.folder, m_script.places, out, problem))
+    if (ResolvePath(attributes.value[index], m_script.folder, m_script.places, out, problem))
         return true;
-    m_failure.details.emplace_back(label, text);
-    return Fail(step, problem);
+    resolved = false;
+    return Report(step, attributes.at[index], problem, label, attributes.value[index]);
 }
 
-bool Reader::TakeStep(const ElementRule& rule, UINT line, const Attributes& attributes)
+bool Reader::TakeKey(const std::string& step, const Attributes& attributes, RegKey& out, bool& parsed)
+{
+    std::string problem;
+    if (ParseRegKey(attributes.value[0], out, problem))
+        return true;
+    parsed = false;
+    return Report(step, attributes.at[0], problem, "Key", attributes.value[0]);
+}
+
+// Whether a copy's source is there, as far as the script can know: one
+// inside the install folder but not beside the script depends on an
+// earlier install and counts as there.
+bool Reader::SourceThere(const std::string& from) const
+{
+    if (GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    return !IsSameOrInside(from, m_script.folder) && IsSameOrInside(from, m_script.places.installDir);
+}
+
+bool Reader::TakeStep(const ElementRule& rule, Position element, const Attributes& attributes)
 {
     Step step;
     step.verb = rule.verb;
     step.element = rule.element;
-    step.line = line;
-    std::string name = StepName(rule.element, line);
+    step.line = element.line;
+    std::string name = StepName(rule.element, element.line);
     std::string problem;
+    bool good = true;
     switch (rule.verb) {
     case Verb::MakeFolder:
-        if (!Resolve(name, "Path", attributes.value[0], step.path))
+        if (!Resolve(name, attributes, 0, "Path", step.path, good))
             return false;
         break;
     case Verb::Delete:
-        if (!Resolve(name, "Path", attributes.value[0], step.path))
+        if (!Resolve(name, attributes, 0, "Path", step.path, good))
             return false;
-        if (IsProtectedFolder(step.path, m_script.places)) {
-            m_failure.details.emplace_back("Path", step.path);
-            return Fail(name, "the engine does not delete a drive, a share or a system folder");
+        if (good && IsProtectedFolder(step.path, m_script.places)) {
+            good = false;
+            if (!Report(name, attributes.at[0], "the engine does not delete a drive, a share or a system folder",
+                        "Path", step.path))
+                return false;
         }
         break;
-    case Verb::Copy:
-        if (!Resolve(name, "From", attributes.value[0], step.from) ||
-            !Resolve(name, "To", attributes.value[1], step.to))
+    case Verb::Copy: {
+        bool from = true;
+        if (!Resolve(name, attributes, 0, "From", step.from, from))
             return false;
+        if (from && m_options.missingSources && !SourceThere(step.from) &&
+            !Report(name, attributes.at[0], "<copy> names a source that is not there", "From", step.from))
+            return false;
+        if (!Resolve(name, attributes, 1, "To", step.to, good))
+            return false;
+        good = good && from;
         break;
+    }
     case Verb::SetValue:
-        if (!ParseRegKey(attributes.value[0], step.key, problem)) {
-            m_failure.details.emplace_back("Key", attributes.value[0]);
-            return Fail(name, problem);
-        }
+        if (!TakeKey(name, attributes, step.key, good))
+            return false;
         step.hasValueName = attributes.present[1];
         step.valueName = attributes.value[1];
         if (!ExpandPlaces(attributes.value[2], m_script.places, step.value, problem)) {
-            m_failure.details.emplace_back("Value", attributes.value[2]);
-            return Fail(name, problem);
+            good = false;
+            if (!Report(name, attributes.at[2], problem, "Value", attributes.value[2]))
+                return false;
         }
         break;
     case Verb::DeleteKey:
-        if (!ParseRegKey(attributes.value[0], step.key, problem)) {
-            m_failure.details.emplace_back("Key", attributes.value[0]);
-            return Fail(name, problem);
-        }
-        if (step.key.depth < 2) {
-            m_failure.details.emplace_back("Key", attributes.value[0]);
-            return Fail(name, "the engine does not remove a top-level key such as HKLM\\SOFTWARE");
+        if (!TakeKey(name, attributes, step.key, good))
+            return false;
+        if (good && step.key.depth < 2) {
+            good = false;
+            if (!Report(name, attributes.at[0], "the engine does not remove a top-level key such as HKLM\\SOFTWARE",
+                        "Key", attributes.value[0]))
+                return false;
         }
         break;
     }
-    m_script.steps.push_back(step);
+    if (good)
+        m_script.steps.push_back(step);
     return true;
 }
 
 }  // namespace
 
-bool ReadScript(const std::string& path, Script& script, Failure& failure)
+bool ReadScript(const std::string& path, const ReadOptions& options, Script& script,
+                std::vector<ScriptProblem>& problems)
 {
-    failure = Failure();
+    problems.clear();
+    ScriptProblem opening;
+    opening.failure.step = "opening the script";
     char full[MAX_PATH];
     DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
     if (path.empty() || n == 0 || n >= MAX_PATH) {
-        failure.step = "opening the script";
-        failure.reason = path.empty() ? std::string("no script was named")
-                                      : SystemReason(n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+        opening.failure.reason = path.empty() ? std::string("no script was named")
+                                              : SystemReason(n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+        problems.push_back(opening);
         return false;
     }
     script.path = full;
@@ -429,8 +559,8 @@ bool ReadScript(const std::string& path, Script& script, Failure& failure)
     ComRef<IStream> stream;
     HRESULT hr = SHCreateStreamOnFileA(full, STGM_READ | STGM_SHARE_DENY_WRITE, stream.Out());
     if (FAILED(hr)) {
-        failure.step = "opening the script";
-        failure.reason = HResultReason(hr);
+        opening.failure.reason = HResultReason(hr);
+        problems.push_back(opening);
         return false;
     }
     STATSTG stat = {};
@@ -444,12 +574,24 @@ bool ReadScript(const std::string& path, Script& script, Failure& failure)
     if (SUCCEEDED(hr))
         hr = reader->SetInput(stream.Get());
     if (FAILED(hr)) {
-        failure.step = "opening the script";
-        failure.reason = "the XML reader could not start: " + HResultReason(hr);
+        opening.failure.reason = "the XML reader could not start: " + HResultReason(hr);
+        problems.push_back(opening);
         return false;
     }
-    Reader walk(script, failure);
-    return walk.Read(reader.Get(), stat.cbSize.QuadPart);
+    Reader walk(script, options, problems);
+    walk.Read(reader.Get(), stat.cbSize.QuadPart);
+    return problems.empty();
+}
+
+bool ReadScript(const std::string& path, Script& script, Failure& failure)
+{
+    std::vector<ScriptProblem> problems;
+    if (ReadScript(path, ReadOptions(), script, problems)) {
+        failure = Failure();
+        return true;
+    }
+    failure = problems.front().failure;
+    return false;
 }
 
 }  // namespace worklane
