@@ -290,7 +290,7 @@ void Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
             if (FAILED(hr) && !(hr == inputEnd && m_rootSeen))
                 Report(where, at, "the script is not well-formed XML: " + HResultReason(hr));
             else
-                Report(where, at, "the script ends before its closing </script>");
+                Report(where, Position(), "the script ends before its closing </script>");
             return;
         }
         switch (type) {

@@ -162,6 +162,8 @@ TEST_F(WorklaneRun, BadScriptsStopBeforeAnyStep)
         {"unknown attribute", marker + "  <mkdir path=\"a\" mode=\"755\"/>\n</script>\n",
          {"<mkdir> at line 3", "'mode'"}},
         {"missing attribute", marker + "  <copy from=\"a\"/>\n</script>\n", {"<copy> at line 3", "'to'"}},
+        {"several problems: the first is told", marker + "  <mkdir path=\"a\" mode=\"755\"/>\n  <frobnicate/>\n</script>\n",
+         {"<mkdir> at line 3", "'mode'"}},
         {"attribute twice", marker + "  <delete path=\"a\" path=\"b\"/>\n</script>\n", {"given twice"}},
         {"absolute path", marker + "  <mkdir path=\"C:\\elsewhere\"/>\n</script>\n",
          {"relative to the script's folder", "C:\\elsewhere"}},
