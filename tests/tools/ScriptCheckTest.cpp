@@ -183,6 +183,16 @@ TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
           "(4,4): a step holds no elements, and this one lies inside <copy>",
           "(5,10): the script is not well-formed XML: an end tag does not match its start tag "
           "(XML reader error 0xC00CEE3B)"}},
+        // Text is placed at its first visible character; text that starts
+        // right after a tag and runs on has no known column.
+        {"text.xml",
+         "<script product=\"Text\">\n"
+         "  loose words<mkdir path=\"a\"/>\n"
+         "  <mkdir path=\"b\"/>tail\n"
+         "  end\n"
+         "</script>\n",
+         {"(2,3): the script holds text outside any attribute: 'loose words'",
+          "(3): the script holds text outside any attribute: 'tail   end'"}},
         {"unclosed.xml", "<script product=\"Open\">\n  <mkdir path=\"a\"/>\n",
          {": the script ends before its closing </script>"}},
         {"no-product.xml", "<script>\n</script>\n", {"(1,2): <script> needs the attribute 'product'"}},

@@ -69,6 +69,11 @@ std::string ProblemLine(const std::string& file, const ScriptProblem& problem)
     s += ": " + problem.failure.reason;
     for (const auto& detail : problem.failure.details)
         s += " (" + detail.first + ": " + Shown(detail.second) + ")";
+    // One line a problem, even when it quotes text that spans lines.
+    for (char& c : s) {
+        if (c == '\r' || c == '\n' || c == '\t')
+            c = ' ';
+    }
     return s;
 }
 

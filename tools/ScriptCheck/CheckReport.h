@@ -14,7 +14,8 @@ extern const char kInstallDirStandIn[];
 
 // "Install.xml(12,5): <copy> needs the attribute 'to'", with the paths or
 // keys the problem names after it: "(To: {nowhere}\b)". Without a column,
-// "Install.xml(12): ..."; without a line, "Install.xml: reason".
+// "Install.xml(12): ..."; without a line, "Install.xml: reason". Always
+// one line.
 std::string ProblemLine(const std::string& file, const worklane::ScriptProblem& problem);
 
 // In the order of the script's text; problems of the script as a whole
