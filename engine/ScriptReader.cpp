@@ -307,9 +307,10 @@ void Reader::Read(IXmlReader* reader, ULONGLONG byteCount)
             reader->GetValue(&text, nullptr);
             if (!IsXmlSpace(text)) {
                 Position end = Here(reader);
-                if (!Report(m_depth > 1 ? StepName(m_openStep.c_str(), end.line)
-                                        : "text at line " + std::to_string(end.line),
-                            TextStart(end, text), "the script holds text outside any attribute: '" + Printable(text) + "'"))
+                std::string step = m_depth > 1 ? StepName(m_openStep.c_str(), end.line)
+                                               : "text at line " + std::to_string(end.line);
+                if (!Report(step, TextStart(end, text),
+                            "the script holds text outside any attribute: '" + Printable(text) + "'"))
                     return;
             }
             break;
