@@ -108,7 +108,7 @@ std::string Printable(const WCHAR* text)
     return s;
 }
 
-constexpr size_t kMaxAttributes = 3;
+constexpr size_t kMaxAttributes = 6;
 
 struct AttributeRule {
     const WCHAR* name;
@@ -131,9 +131,16 @@ const ElementRule kStepRules[] = {
     {L"copy", "copy", Verb::Copy, {{L"from", "From", true}, {L"to", "To", true}}},
     {L"delete", "delete", Verb::Delete, {{L"path", "Path", true}}},
     {L"regset", "regset", Verb::SetValue,
-     {{L"key", "Key", true}, {L"name", "Name", false}, {L"value", "Value", true}}},
+     {{L"key", "Key", true}, {L"name", "Name", false}, {L"value", "Value", true}, {L"type", "Type", false}}},
     {L"regdelete", "regdelete", Verb::DeleteKey, {{L"key", "Key", true}}},
+    {L"shortcut", "shortcut", Verb::Shortcut,
+     {{L"path", "Path", true}, {L"target", "Target", true}, {L"arguments", "Arguments", false},
+      {L"workdir", "Working folder", false}, {L"icon", "Icon", false}, {L"description", "Description", false}}},
 };
+
+// What the shell's link object holds at most (its ANSI interface).
+constexpr size_t kMaxLinkArguments = 1023;
+constexpr size_t kMaxLinkDescription = MAX_PATH - 1;
 
 struct Attributes {
     bool present[kMaxAttributes] = {};
@@ -192,6 +199,10 @@ private:
     bool TakeRoot(const std::string& step, const Attributes& attributes);
     bool TakeStep(const ElementRule& rule, UINT line, const Attributes& attributes);
     bool Resolve(const std::string& step, const char* label, const std::string& text, std::string& out);
+    bool TakeValue(const std::string& step, const Attributes& attributes, Step& out);
+    bool TakeShortcut(const std::string& step, const Attributes& attributes, Step& out);
+    bool Expand(const std::string& step, const char* label, const std::string& text, size_t limit,
+                std::string& out);
 
     Script& m_script;
     Failure& m_failure;
@@ -356,6 +367,64 @@ bool Reader::Resolve(const std::string& step, const char* label, const std::stri
     return Fail(step, problem);
 }
 
+// Text that may use named places, within what its consumer can hold.
+bool Reader::Expand(const std::string& step, const char* label, const std::string& text, size_t limit,
+                    std::string& out)
+{
+    std::string problem;
+    if (!ExpandPlaces(text, m_script.places, out, problem)) {
+        m_failure.details.emplace_back(label, text);
+        return Fail(step, problem);
+    }
+    if (out.size() > limit) {
+        m_failure.details.emplace_back(label, text);
+        return Fail(step, std::string(label) + " holds more than " + std::to_string(limit) + " characters");
+    }
+    return true;
+}
+
+// regset's value: a string (the default) or an expandable string, which
+// may use named places, or a 32-bit number, taken as written.
+bool Reader::TakeValue(const std::string& step, const Attributes& attributes, Step& out)
+{
+    out.hasValueName = attributes.present[1];
+    out.valueName = attributes.value[1];
+    std::string problem;
+    if (attributes.present[3] && !ParseValueType(attributes.value[3], out.valueType, problem)) {
+        m_failure.details.emplace_back("Type", attributes.value[3]);
+        return Fail(step, problem);
+    }
+    if (out.valueType != REG_DWORD)
+        return Expand(step, "Value", attributes.value[2], std::string::npos, out.value);
+    if (!ParseNumber(attributes.value[2], out.number, problem)) {
+        m_failure.details.emplace_back("Value", attributes.value[2]);
+        return Fail(step, problem);
+    }
+    out.value = attributes.value[2];
+    return true;
+}
+
+bool Reader::TakeShortcut(const std::string& step, const Attributes& attributes, Step& out)
+{
+    if (!Resolve(step, "Path", attributes.value[0], out.path))
+        return false;
+    if (!IsLinkName(out.path)) {
+        m_failure.details.emplace_back("Path", out.path);
+        return Fail(step, "a shortcut is a file whose name ends in .lnk");
+    }
+    ShellLink& link = out.link;
+    if (!Resolve(step, "Target", attributes.value[1], link.target))
+        return false;
+    if (attributes.present[2] && !Expand(step, "Arguments", attributes.value[2], kMaxLinkArguments, link.arguments))
+        return false;
+    if (attributes.present[3] && !Resolve(step, "Working folder", attributes.value[3], link.workFolder))
+        return false;
+    if (attributes.present[4] && !Resolve(step, "Icon", attributes.value[4], link.icon))
+        return false;
+    return !attributes.present[5] ||
+           Expand(step, "Description", attributes.value[5], kMaxLinkDescription, link.description);
+}
+
 bool Reader::TakeStep(const ElementRule& rule, UINT line, const Attributes& attributes)
 {
     Step step;
@@ -387,12 +456,8 @@ bool Reader::TakeStep(const ElementRule& rule, UINT line, const Attributes& attr
             m_failure.details.emplace_back("Key", attributes.value[0]);
             return Fail(name, problem);
         }
-        step.hasValueName = attributes.present[1];
-        step.valueName = attributes.value[1];
-        if (!ExpandPlaces(attributes.value[2], m_script.places, step.value, problem)) {
-            m_failure.details.emplace_back("Value", attributes.value[2]);
-            return Fail(name, problem);
-        }
+        if (!TakeValue(name, attributes, step))
+            return false;
         break;
     case Verb::DeleteKey:
         if (!ParseRegKey(attributes.value[0], step.key, problem)) {
@@ -403,6 +468,10 @@ bool Reader::TakeStep(const ElementRule& rule, UINT line, const Attributes& attr
             m_failure.details.emplace_back("Key", attributes.value[0]);
             return Fail(name, "the engine does not remove a top-level key such as HKLM\\SOFTWARE");
         }
+        break;
+    case Verb::Shortcut:
+        if (!TakeShortcut(name, attributes, step))
+            return false;
         break;
     }
     m_script.steps.push_back(step);
