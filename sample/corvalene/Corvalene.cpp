@@ -193,6 +193,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
                                 rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, instance, &w);
     if (!hwnd)
         return 1;
+    // Set on the window too, where every other program (a task list, a
+    // test) can ask for it; the class's icons are the process's own.
+    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
+    SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);
     MSG msg;

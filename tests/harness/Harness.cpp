@@ -280,7 +280,8 @@ Process::~Process()
     }
     if (m_pi.hProcess) {
         CloseHandle(m_pi.hProcess);
-        CloseHandle(m_pi.hThread);
+        if (m_pi.hThread)
+            CloseHandle(m_pi.hThread);
     }
     CloseShellFolderWindows();
 }
@@ -299,6 +300,17 @@ bool Process::Start(const std::string& exe, const std::string& args, const std::
     si.cb = sizeof si;
     return CreateProcessA(exe.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &m_pi)
         != FALSE;
+}
+
+bool Process::Attach(DWORD pid)
+{
+    if (m_pi.hProcess)
+        return false;
+    m_pi.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!m_pi.hProcess)
+        return false;
+    m_pi.dwProcessId = pid;
+    return true;
 }
 
 bool Process::WaitExit(DWORD timeoutMs)
@@ -379,6 +391,18 @@ HWND Process::WaitWindow(const char* text, DWORD timeoutMs) const
         return false;
     }, timeoutMs);
     return found;
+}
+
+std::string ProcessImage(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return std::string();
+    char image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    bool ok = QueryFullProcessImageNameA(process, 0, image, &size) != FALSE;
+    CloseHandle(process);
+    return ok ? std::string(image, size) : std::string();
 }
 
 std::string WindowText(HWND hWnd)

@@ -64,6 +64,9 @@ public:
     // Starts exe with an optional argument text, in workDir (default: the
     // exe's folder). Standard handles are not inherited.
     bool Start(const std::string& exe, const std::string& args = "", const std::string& workDir = "");
+    // Takes over a process that someone else started (the shell, another
+    // program), to wait for it and end it like one started here.
+    bool Attach(DWORD pid);
     bool WaitExit(DWORD timeoutMs);
     bool Running() const;
     DWORD ExitCode() const;
@@ -80,6 +83,8 @@ private:
     PROCESS_INFORMATION m_pi{};
 };
 
+// The full path of a running process's program file, or empty.
+std::string ProcessImage(DWORD pid);
 std::string WindowText(HWND hWnd);
 std::string ClassName(HWND hWnd);
 RECT WindowRect(HWND hWnd);
