@@ -112,6 +112,8 @@ protected:
         if (!installed.empty())
             harness::RemoveTree(installed);
         harness::SetProductValues(nullptr, nullptr);
+        DeleteFileA(StartMenuLink().c_str());
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
     }
 
     // Install from a staged distribution, license accepted.
@@ -202,8 +204,6 @@ TEST_F(Life, InstallRepairUninstall)
 // removal started from Programs and Features that leaves nothing behind.
 TEST_F(Life, LivesLikeEveryWindowsProgram)
 {
-    DeleteFileA(StartMenuLink().c_str());
-    harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
     ASSERT_FALSE(Listed(InstalledPrograms(), "Corvalene|||Corvalene"));
     SetupRun dist("life");
     Install(dist);
