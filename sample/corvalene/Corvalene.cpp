@@ -186,7 +186,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     if (!RegisterClassExA(&wc))
         return 1;
     Window w;
-    RECT rc = {0, 0, 380, 290};
+    RECT rc = {0, 0, 380, 230};
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     AdjustWindowRect(&rc, style, FALSE);
     HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "Corvalene", style, CW_USEDEFAULT, CW_USEDEFAULT,
