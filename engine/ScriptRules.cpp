@@ -390,9 +390,9 @@ bool ParseNumber(const std::string& text, DWORD& out, std::string& problem)
 
 bool IsLinkName(const std::string& fullPath)
 {
-    size_t slash = fullPath.rfind('\\');
-    size_t nameLength = fullPath.size() - (slash == std::string::npos ? 0 : slash + 1);
-    return nameLength > 4 && SameText(fullPath.substr(fullPath.size() - 4), ".lnk");
+    std::string folder = FolderOf(fullPath);
+    size_t nameStart = folder.empty() ? 0 : folder.size() + (EndsWithBackslash(folder) ? 0 : 1);
+    return fullPath.size() > nameStart + 4 && SameText(fullPath.substr(fullPath.size() - 4), ".lnk");
 }
 
 std::string StepName(const char* element, UINT line)

@@ -298,6 +298,8 @@ TEST(WorklaneRules, LinkNames)
         {"C:\\Start Menu\\Corvalene.lnk.txt", false},
         {"C:\\Start Menu\\Corvalene.exe", false},
         {"C:\\links.lnk\\Corvalene", false},
+        {"C:\\a.lnk", true},
+        {"C:\\.lnk", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.link, IsLinkName(c.path)) << c.path;
