@@ -3,25 +3,29 @@
 // its first step.
 #pragma once
 #include "engine/ScriptRules.h"
+#include "engine/ShellLink.h"
 
 #include <string>
 #include <vector>
 
 namespace worklane {
 
-enum class Verb { MakeFolder, Copy, Delete, SetValue, DeleteKey };
+enum class Verb { MakeFolder, Copy, Delete, SetValue, DeleteKey, Shortcut };
 
 struct Step {
     Verb verb = Verb::MakeFolder;
     const char* element = "";
     UINT line = 0;
-    std::string path;  // MakeFolder, Delete
+    std::string path;  // MakeFolder, Delete, Shortcut (the .lnk file)
     std::string from;  // Copy
     std::string to;    // Copy
     RegKey key;        // SetValue, DeleteKey
     bool hasValueName = false;
     std::string valueName;
     std::string value;
+    DWORD valueType = REG_SZ;  // REG_SZ, REG_EXPAND_SZ or REG_DWORD
+    DWORD number = 0;          // the value of a REG_DWORD
+    ShellLink link;            // Shortcut
 };
 
 struct Script {

@@ -108,7 +108,7 @@ std::string Printable(const WCHAR* text)
     return s;
 }
 
-constexpr size_t kMaxAttributes = 3;
+constexpr size_t kMaxAttributes = 6;
 
 struct AttributeRule {
     const WCHAR* name;
@@ -131,9 +131,17 @@ const ElementRule kStepRules[] = {
     {L"copy", "copy", Verb::Copy, {{L"from", "From", true}, {L"to", "To", true}}},
     {L"delete", "delete", Verb::Delete, {{L"path", "Path", true}}},
     {L"regset", "regset", Verb::SetValue,
-     {{L"key", "Key", true}, {L"name", "Name", false}, {L"value", "Value", true}}},
+     {{L"key", "Key", true}, {L"name", "Name", false}, {L"value", "Value", true}, {L"type", "Type", false}}},
     {L"regdelete", "regdelete", Verb::DeleteKey, {{L"key", "Key", true}}},
+    {L"shortcut", "shortcut", Verb::Shortcut,
+     {{L"path", "Path", true}, {L"target", "Target", true}, {L"arguments", "Arguments", false},
+      {L"workdir", "Working folder", false}, {L"icon", "Icon", false}, {L"description", "Description", false}}},
 };
+
+// What the shell's link object holds at most (its ANSI interface).
+constexpr size_t kMaxLinkArguments = 1023;
+constexpr size_t kMaxLinkDescription = MAX_PATH - 1;
+
 
 // Where a node starts in the script's text.
 struct Position {
@@ -259,6 +267,10 @@ private:
                  std::string& out, bool& resolved);
     bool TakeKey(const std::string& step, const Attributes& attributes, RegKey& out, bool& parsed);
     bool SourceThere(const std::string& from) const;
+    bool TakeValue(const std::string& step, const Attributes& attributes, Step& out, bool& good);
+    bool TakeShortcut(const std::string& step, const Attributes& attributes, Step& out, bool& good);
+    bool Expand(const std::string& step, const Attributes& attributes, size_t index, const char* label,
+                size_t limit, std::string& out, bool& good);
 
     Script& m_script;
     const ReadOptions& m_options;
@@ -474,6 +486,71 @@ bool Reader::SourceThere(const std::string& from) const
     return !IsSameOrInside(from, m_script.folder) && IsSameOrInside(from, m_script.places.installDir);
 }
 
+// Text that may use named places, within what its consumer can hold;
+// good is cleared when it is refused.
+bool Reader::Expand(const std::string& step, const Attributes& attributes, size_t index, const char* label,
+                    size_t limit, std::string& out, bool& good)
+{
+    std::string problem;
+    if (!ExpandPlaces(attributes.value[index], m_script.places, out, problem)) {
+        good = false;
+        return Report(step, attributes.at[index], problem, label, attributes.value[index]);
+    }
+    if (out.size() > limit) {
+        good = false;
+        return Report(step, attributes.at[index],
+                      std::string(label) + " holds more than " + std::to_string(limit) + " characters", label,
+                      attributes.value[index]);
+    }
+    return true;
+}
+
+// regset's value: a string (the default) or an expandable string, which
+// may use named places, or a 32-bit number, taken as written.
+bool Reader::TakeValue(const std::string& step, const Attributes& attributes, Step& out, bool& good)
+{
+    out.hasValueName = attributes.present[1];
+    out.valueName = attributes.value[1];
+    std::string problem;
+    if (attributes.present[3] && !ParseValueType(attributes.value[3], out.valueType, problem)) {
+        good = false;
+        return Report(step, attributes.at[3], problem, "Type", attributes.value[3]);
+    }
+    if (out.valueType != REG_DWORD)
+        return Expand(step, attributes, 2, "Value", std::string::npos, out.value, good);
+    if (!ParseNumber(attributes.value[2], out.number, problem)) {
+        good = false;
+        return Report(step, attributes.at[2], problem, "Value", attributes.value[2]);
+    }
+    out.value = attributes.value[2];
+    return true;
+}
+
+bool Reader::TakeShortcut(const std::string& step, const Attributes& attributes, Step& out, bool& good)
+{
+    bool path = true;
+    if (!Resolve(step, attributes, 0, "Path", out.path, path))
+        return false;
+    if (path && !IsLinkName(out.path)) {
+        path = false;
+        if (!Report(step, attributes.at[0], "a shortcut is a file whose name ends in .lnk", "Path", out.path))
+            return false;
+    }
+    good = good && path;
+    ShellLink& link = out.link;
+    if (!Resolve(step, attributes, 1, "Target", link.target, good))
+        return false;
+    if (attributes.present[2] &&
+        !Expand(step, attributes, 2, "Arguments", kMaxLinkArguments, link.arguments, good))
+        return false;
+    if (attributes.present[3] && !Resolve(step, attributes, 3, "Working folder", link.workFolder, good))
+        return false;
+    if (attributes.present[4] && !Resolve(step, attributes, 4, "Icon", link.icon, good))
+        return false;
+    return !attributes.present[5] ||
+           Expand(step, attributes, 5, "Description", kMaxLinkDescription, link.description, good);
+}
+
 bool Reader::TakeStep(const ElementRule& rule, Position element, const Attributes& attributes)
 {
     Step step;
@@ -513,13 +590,8 @@ bool Reader::TakeStep(const ElementRule& rule, Position element, const Attribute
     case Verb::SetValue:
         if (!TakeKey(name, attributes, step.key, good))
             return false;
-        step.hasValueName = attributes.present[1];
-        step.valueName = attributes.value[1];
-        if (!ExpandPlaces(attributes.value[2], m_script.places, step.value, problem)) {
-            good = false;
-            if (!Report(name, attributes.at[2], problem, "Value", attributes.value[2]))
-                return false;
-        }
+        if (!TakeValue(name, attributes, step, good))
+            return false;
         break;
     case Verb::DeleteKey:
         if (!TakeKey(name, attributes, step.key, good))
@@ -530,6 +602,10 @@ bool Reader::TakeStep(const ElementRule& rule, Position element, const Attribute
                         "Key", attributes.value[0]))
                 return false;
         }
+        break;
+    case Verb::Shortcut:
+        if (!TakeShortcut(name, attributes, step, good))
+            return false;
         break;
     }
     if (good)

@@ -103,6 +103,9 @@ bool LookUpPlace(const std::string& name, const Places& places, std::string& out
         {"windows", &places.windows},
         {"system", &places.system},
         {"temp", &places.temp},
+        {"commonprograms", &places.commonPrograms},
+        {"commondesktop", &places.commonDesktop},
+        {"commonappdata", &places.commonAppData},
     };
     for (const Named& n : named) {
         if (!SameText(name.data(), static_cast<int>(name.size()), n.name, -1))
@@ -135,14 +138,25 @@ bool HoldsForbiddenCharacter(const std::string& text, std::string& problem)
     return false;
 }
 
+// A folder the shell knows by number, or empty when it has none here.
+std::string ShellFolder(int csidl)
+{
+    char buf[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)))
+        return std::string();
+    return FolderText(buf);
+}
+
 }  // namespace
 
 Places MachinePlaces()
 {
     Places places;
     char buf[MAX_PATH];
-    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, buf)))
-        places.programFiles = FolderText(buf);
+    places.programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
+    places.commonPrograms = ShellFolder(CSIDL_COMMON_PROGRAMS);
+    places.commonDesktop = ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
+    places.commonAppData = ShellFolder(CSIDL_COMMON_APPDATA);
     UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
     if (n > 0 && n < MAX_PATH)
         places.windows = FolderText(buf);
@@ -263,7 +277,9 @@ bool IsProtectedFolder(const std::string& fullPath, const Places& places)
 {
     if (IsDriveRoot(fullPath) || IsShareRoot(fullPath))
         return true;
-    const std::string* machine[] = {&places.programFiles, &places.windows, &places.system, &places.temp};
+    const std::string* machine[] = {&places.programFiles,   &places.windows,       &places.system,
+                                    &places.temp,           &places.commonPrograms, &places.commonDesktop,
+                                    &places.commonAppData};
     for (const std::string* folder : machine) {
         if (IsSameOrInside(*folder, fullPath))
             return true;
@@ -324,6 +340,59 @@ bool ParseRegKey(const std::string& text, RegKey& out, std::string& problem)
         start = ++i;
     }
     return true;
+}
+
+bool ParseValueType(const std::string& text, DWORD& type, std::string& problem)
+{
+    struct Named { const char* name; DWORD type; };
+    const Named named[] = {{"string", REG_SZ}, {"expandable", REG_EXPAND_SZ}, {"number", REG_DWORD}};
+    for (const Named& n : named) {
+        if (text == n.name) {
+            type = n.type;
+            return true;
+        }
+    }
+    problem = "the type '" + text + "' is not one of string, expandable and number";
+    return false;
+}
+
+bool ParseNumber(const std::string& text, DWORD& out, std::string& problem)
+{
+    bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    size_t start = hex ? 2 : 0;
+    ULONGLONG value = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0) {
+            problem = "the value '" + text + "' is not a number (decimal digits, or 0x and hexadecimal digits)";
+            return false;
+        }
+        value = value * (hex ? 16 : 10) + static_cast<ULONGLONG>(digit);
+        if (value > 0xFFFFFFFFull) {
+            problem = "the value '" + text + "' does not fit in 32 bits (at most 4294967295 or 0xFFFFFFFF)";
+            return false;
+        }
+    }
+    if (text.size() == start) {
+        problem = "the value '" + text + "' is not a number (decimal digits, or 0x and hexadecimal digits)";
+        return false;
+    }
+    out = static_cast<DWORD>(value);
+    return true;
+}
+
+bool IsLinkName(const std::string& fullPath)
+{
+    std::string folder = FolderOf(fullPath);
+    size_t nameStart = folder.empty() ? 0 : folder.size() + (EndsWithBackslash(folder) ? 0 : 1);
+    return fullPath.size() > nameStart + 4 && SameText(fullPath.substr(fullPath.size() - 4), ".lnk");
 }
 
 std::string StepName(const char* element, UINT line)

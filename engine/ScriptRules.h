@@ -19,6 +19,9 @@ struct Places {
     std::string windows;
     std::string system;
     std::string temp;
+    std::string commonPrograms;  // the Start menu's programs folder for every user
+    std::string commonDesktop;   // the desktop every user sees
+    std::string commonAppData;   // application data shared by every user
 };
 
 // The machine's own folders; installDir is left for the script to settle.
@@ -50,6 +53,17 @@ bool IsSameOrInside(const std::string& path, const std::string& folder);
 // The full path of text, when it is one already (C:\... or \\server\...);
 // used for the install folder read from the registry.
 bool AbsoluteFolder(const std::string& text, std::string& out, std::string& problem);
+
+// A regset's type attribute: "string" (REG_SZ), "expandable"
+// (REG_EXPAND_SZ) or "number" (REG_DWORD).
+bool ParseValueType(const std::string& text, DWORD& type, std::string& problem);
+
+// A 32-bit number as a script writes it: decimal digits, or 0x and
+// hexadecimal digits, with no sign and no spaces, from 0 to 4294967295.
+bool ParseNumber(const std::string& text, DWORD& out, std::string& problem);
+
+// A full path whose file name is a link's: something followed by ".lnk".
+bool IsLinkName(const std::string& fullPath);
 
 struct RegKey {
     HKEY root = nullptr;

@@ -54,6 +54,10 @@ private:
         case Verb::DeleteKey:
             m_failure.details.emplace_back("Key", KeyText(m_step.key));
             break;
+        case Verb::Shortcut:
+            m_failure.details.emplace_back("Path", m_step.path);
+            m_failure.details.emplace_back("Target", m_step.link.target);
+            break;
         }
         if (!item.empty() && item != m_step.path && item != m_step.from && item != m_step.to)
             m_failure.details.emplace_back("At", item);
@@ -80,6 +84,7 @@ private:
     bool Delete();
     bool SetValue();
     bool DeleteKey();
+    bool Shortcut();
 
     const Step& m_step;
     StepObserver& m_observer;
@@ -99,6 +104,8 @@ bool Runner::Run()
         return SetValue();
     case Verb::DeleteKey:
         return DeleteKey();
+    case Verb::Shortcut:
+        return Shortcut();
     }
     return FailCode(ERROR_INVALID_FUNCTION);
 }
@@ -270,9 +277,13 @@ bool Runner::SetValue()
                              KEY_SET_VALUE, nullptr, &key, nullptr);
     if (e != ERROR_SUCCESS)
         return FailCode(static_cast<DWORD>(e));
-    e = RegSetValueExA(key, m_step.hasValueName ? m_step.valueName.c_str() : nullptr, 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(m_step.value.c_str()),
-                       static_cast<DWORD>(m_step.value.size() + 1));
+    const char* name = m_step.hasValueName ? m_step.valueName.c_str() : nullptr;
+    if (m_step.valueType == REG_DWORD)
+        e = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_step.number),
+                           sizeof m_step.number);
+    else
+        e = RegSetValueExA(key, name, 0, m_step.valueType, reinterpret_cast<const BYTE*>(m_step.value.c_str()),
+                           static_cast<DWORD>(m_step.value.size() + 1));
     RegCloseKey(key);
     return e == ERROR_SUCCESS || FailCode(static_cast<DWORD>(e));
 }
@@ -281,6 +292,24 @@ bool Runner::DeleteKey()
 {
     LONG e = RegDeleteTreeA(m_step.key.root, m_step.key.subkey.c_str());
     return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND || FailCode(static_cast<DWORD>(e));
+}
+
+// The link's folder is made as <mkdir> would; a link already there is
+// replaced, but, as with <copy>, not a read-only one.
+bool Runner::Shortcut()
+{
+    if (!MakeFolderTree(FolderOf(m_step.path)))
+        return false;
+    DWORD existing = GetFileAttributesA(m_step.path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        if (existing & FILE_ATTRIBUTE_DIRECTORY)
+            return Fail("a folder of that name is in the way of the shortcut");
+        if (existing & FILE_ATTRIBUTE_READONLY)
+            return Fail("the shortcut there is read-only, so it is not replaced: " +
+                        SystemReason(ERROR_ACCESS_DENIED));
+    }
+    HRESULT hr = WriteShellLink(m_step.link, m_step.path);
+    return SUCCEEDED(hr) || Fail(HResultReason(hr));
 }
 
 }  // namespace
@@ -298,6 +327,8 @@ std::string DescribeStep(const Step& step)
         return "Writing " + KeyText(step.key) + (step.hasValueName ? "\\" + step.valueName : std::string());
     case Verb::DeleteKey:
         return "Removing " + KeyText(step.key);
+    case Verb::Shortcut:
+        return "Creating the shortcut " + step.path;
     }
     return std::string();
 }

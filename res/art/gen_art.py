@@ -9,6 +9,8 @@ writes, relative to res/:
   art/kyinstall.ico    program icon, 32x32 and 16x16 in 16 colours
   art/kyinstall256.ico the same picture as one 16x16 image in 256 colours
   art/hand.cur         monochrome pointing-hand cursor
+  art/corvalene.ico    the product's icon, Corvalene's emblem, 48, 32 and 16
+                       pixels in 32-bit colour with alpha
   skins/setup.bmp      main window face, 640x480
   skins/image/tipdia.bmp  question dialog face, 344x130
 
@@ -996,6 +998,37 @@ def ico_bytes(images):
     return out + body
 
 
+def emblem_icon_dib(size):
+    """The emblem as a 32-bit icon image.  It is drawn once over black and
+    once over white; since every drawing step blends linearly, the two give
+    each pixel's coverage and its unblended colour."""
+    r = size * 0.4
+    cx, cy = size * 0.54, size * 0.44
+    pics = []
+    for bg in ((0, 0, 0), (255, 255, 255)):
+        cv = Canvas(size, size, bg)
+        draw_emblem(cv, cx, cy, r, shadow=0)
+        pics.append(cv.result().load())
+    black, white = pics
+    rows, mask = [], []
+    for y in range(size - 1, -1, -1):
+        row = b""
+        mrow = []
+        for x in range(size):
+            b, w = black[x, y], white[x, y]
+            a = max(0, min(255, 255 - round(sum(w[i] - b[i] for i in range(3)) / 3)))
+            c = [min(255, round(b[i] * 255 / a)) if a else 0 for i in range(3)]
+            row += struct.pack("<BBBB", c[2], c[1], c[0], a)
+            mrow.append(1 if a == 0 else 0)
+        rows.append(row)
+        mask.append(mrow)
+    xor = b"".join(rows)
+    andm = dib_rows(1, size, mask[::-1])
+    hdr = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(andm),
+                      0, 0, 0, 0)
+    return hdr + xor + andm
+
+
 def cur_bytes(w, h, hot_x, hot_y, dib):
     return (struct.pack("<HHH", 0, 2, 1) +
             struct.pack("<BBBBHHII", w, h, 2, 0, hot_x, hot_y, len(dib), 22) + dib)
@@ -1301,6 +1334,7 @@ def main():
                                           (16, 16, 16, 4, grid_dib(g16))]))
     write("art/kyinstall256.ico", ico_bytes([(16, 16, 0, 8, icon256())]))
     write("art/hand.cur", cursor())
+    write("art/corvalene.ico", ico_bytes([(n, n, 0, 32, emblem_icon_dib(n)) for n in (48, 32, 16)]))
 
 
 if __name__ == "__main__":

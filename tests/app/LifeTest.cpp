@@ -4,6 +4,10 @@
 #include "tests/app/SetupRun.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
 #include <memory>
 
 using harness::FindMessage;
@@ -14,7 +18,84 @@ std::string ReadSetupPath() { return harness::RegGetString(HKEY_LOCAL_MACHINE, h
 std::string ReadVersion() { return harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "Version"); }
 
 // The product files the sample installs next to the installed front end.
-const char* const kProductFiles[] = {"readme.txt", "lessons.dat", "words.txt"};
+const char* const kProductFiles[] = {"Corvalene.exe", "readme.txt", "lessons.dat", "words.txt"};
+
+const char kUninstallEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvalene";
+
+std::string ShellFolder(int csidl)
+{
+    char buf[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf);
+    return buf;
+}
+
+std::string StartMenuLink() { return ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Corvalene.lnk"; }
+
+// Wine's own list of installed programs, read from the key Programs and
+// Features reads: one "DisplayName|||key" line each. The list goes to a
+// file: a pipe could stay open after the program ends.
+std::vector<std::string> InstalledPrograms()
+{
+    const std::string system = ShellFolder(CSIDL_SYSTEM);
+    CreateDirectoryA("C:\\kytest", nullptr);
+    const std::string out = "C:\\kytest\\installed-programs.txt";
+    DeleteFileA(out.c_str());
+    harness::Process list;
+    EXPECT_TRUE(list.Start(system + "\\cmd.exe", "/c " + system + "\\uninstaller.exe --list > " + out));
+    EXPECT_TRUE(list.WaitExit(20000));
+    EXPECT_TRUE(harness::FileExists(out));
+    std::vector<std::string> lines;
+    std::string text = harness::ReadFile(out), line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+bool Listed(const std::vector<std::string>& programs, const std::string& line)
+{
+    for (const std::string& p : programs)
+        if (p == line)
+            return true;
+    return false;
+}
+
+// The product's emblem, an orange bubble, in the small icon at the left
+// of the window's title bar (Wine's stand-in icon has no orange).
+bool ShowsEmblem(HWND window)
+{
+    harness::Shot shot(window);
+    int edge = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXSMICON) + 4;
+    for (int y = 0; y < edge && y < shot.Height(); ++y)
+        for (int x = 0; x < edge && x < shot.Width(); ++x) {
+            COLORREF c = shot.At(x, y);
+            if (GetRValue(c) > 200 && GetGValue(c) > 70 && GetGValue(c) < 190 && GetBValue(c) < 90)
+                return true;
+        }
+    return false;
+}
+
+// The first fields of words.txt's lines after the first: the words.
+std::vector<std::string> WordsOf(const std::string& wordsFile)
+{
+    std::vector<std::string> words;
+    std::string text = harness::ReadFile(wordsFile);
+    size_t start = text.find('\n');
+    while (start != std::string::npos && start + 1 < text.size()) {
+        size_t end = text.find('\n', start + 1);
+        std::string line = text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        words.push_back(line.substr(0, line.find('|')));
+        start = end;
+    }
+    return words;
+}
 
 class Life : public ::testing::Test {
 protected:
@@ -31,6 +112,8 @@ protected:
         if (!installed.empty())
             harness::RemoveTree(installed);
         harness::SetProductValues(nullptr, nullptr);
+        DeleteFileA(StartMenuLink().c_str());
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
     }
 
     // Install from a staged distribution, license accepted.
@@ -113,6 +196,94 @@ TEST_F(Life, InstallRepairUninstall)
     }, 20000));
     for (const char* f : kProductFiles)
         EXPECT_FALSE(harness::FileExists(installed + f)) << f;
+}
+
+// The installed product as the platform's own tools see it: listed with
+// its version in Programs and Features, a Start menu entry that starts
+// the program, a repair that puts back what the user deleted, and a
+// removal started from Programs and Features that leaves nothing behind.
+TEST_F(Life, LivesLikeEveryWindowsProgram)
+{
+    ASSERT_FALSE(Listed(InstalledPrograms(), "Corvalene|||Corvalene"));
+    SetupRun dist("life");
+    Install(dist);
+    std::string installed = ReadSetupPath();
+    ASSERT_FALSE(installed.empty());
+
+    EXPECT_TRUE(Listed(InstalledPrograms(), "Corvalene|||Corvalene"));
+    EXPECT_EQ("1.0.0", harness::RegGetString(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayVersion"));
+    EXPECT_EQ("\"" + installed + "\\KyInstall.exe\"",
+              harness::RegGetString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"));
+
+    harness::ShellLinkRead link = harness::ReadShellLink(StartMenuLink());
+    ASSERT_TRUE(link.ok) << StartMenuLink();
+    EXPECT_EQ(installed + "\\Corvalene.exe", link.target);
+
+    // Opened as the Start menu opens it: the shell follows the link.
+    {
+        SHELLEXECUTEINFOA info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_FLAG_NO_UI;
+        info.lpVerb = "open";
+        std::string file = StartMenuLink();
+        info.lpFile = file.c_str();
+        info.nShow = SW_SHOWNORMAL;
+        ASSERT_TRUE(ShellExecuteExA(&info));
+        HWND word = nullptr;
+        ASSERT_TRUE(harness::WaitFor([&] {
+            word = FindWindowA("CorvaleneWordOfTheDay", "Corvalene");
+            return word && IsWindowVisible(word);
+        }, 15000)) << "no Corvalene window";
+        DWORD pid = 0;
+        GetWindowThreadProcessId(word, &pid);
+        harness::Process product;
+        ASSERT_TRUE(product.Attach(pid));
+        EXPECT_EQ(installed + "\\Corvalene.exe", harness::ProcessImage(pid));
+        harness::PumpFor(700);
+        EXPECT_TRUE(ShowsEmblem(word)) << "the title bar shows no Corvalene icon";
+        std::vector<std::string> words = WordsOf(installed + "\\words.txt");
+        ASSERT_FALSE(words.empty());
+        std::string shown = harness::WindowText(GetDlgItem(word, 101));
+        EXPECT_NE(words.end(), std::find(words.begin(), words.end(), shown)) << "'" << shown << "'";
+        std::string translations = harness::WindowText(GetDlgItem(word, 102));
+        EXPECT_NE(std::string::npos, translations.find("Deutsch: ")) << translations;
+        EXPECT_NE(std::string::npos, translations.find("Italiano: ")) << translations;
+        PostMessageA(word, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(product.WaitExit(10000));
+    }
+
+    // The user deletes the Start menu entry and the program; a repair
+    // from the distribution puts both back.
+    ASSERT_TRUE(DeleteFileA(StartMenuLink().c_str()));
+    ASSERT_TRUE(DeleteFileA((installed + "\\Corvalene.exe").c_str()));
+    {
+        SetupRun again("life", false);
+        ASSERT_TRUE(again.Start());
+        again.Press(IDC_SETUP_REPAIR);
+        ASSERT_NE(nullptr, again.PressYes()) << "no question";
+        ASSERT_NE(nullptr, again.PressYes()) << "no success notice";
+        ASSERT_TRUE(again.WaitExit(20000));
+    }
+    EXPECT_EQ(harness::ReadFile(dist.Dir() + "product\\Corvalene.exe"), harness::ReadFile(installed + "\\Corvalene.exe"));
+    EXPECT_EQ(installed + "\\Corvalene.exe", harness::ReadShellLink(StartMenuLink()).target);
+
+    // Removed as Programs and Features removes it: the platform starts the
+    // installed copy, which offers only Uninstall, and waits for it.
+    harness::Process remove;
+    ASSERT_TRUE(remove.Start(ShellFolder(CSIDL_SYSTEM) + "\\uninstaller.exe", "--remove Corvalene"));
+    SetupRun copy(ExistingFolder{installed + "\\", false});
+    ASSERT_TRUE(copy.Attach()) << "Programs and Features started no installed copy";
+    EXPECT_EQ("UC", copy.Offered());
+    copy.Press(IDC_SETUP_UNINSTALL);
+    ASSERT_NE(nullptr, copy.PressYes()) << "no question";
+    ASSERT_TRUE(copy.WaitExit(30000));
+    EXPECT_TRUE(remove.WaitExit(20000));
+
+    EXPECT_FALSE(Listed(InstalledPrograms(), "Corvalene|||Corvalene"));
+    EXPECT_FALSE(harness::FileExists(StartMenuLink()));
+    EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
+    EXPECT_TRUE(harness::WaitFor([&] { return !harness::FileExists(installed); }, 20000)) << installed;
 }
 
 // Without a Log folder the emptied install folder goes too.

@@ -53,6 +53,26 @@ bool SetupRun::Start(const std::string& workDir)
     return m_hWnd != nullptr;
 }
 
+bool SetupRun::Attach(DWORD timeoutMs)
+{
+    harness::WaitFor([&] {
+        HWND h = nullptr;
+        while ((h = FindWindowExA(nullptr, h, nullptr, "Corvalene Setup")) != nullptr) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            bool ours = lstrcmpiA(harness::ProcessImage(pid).c_str(), Exe().c_str()) == 0;
+            if (ours && IsWindowVisible(h) && m_process.Attach(pid)) {
+                m_hWnd = h;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    harness::PumpFor(300);
+    harness::CloseShellFolderWindows();
+    return m_hWnd != nullptr;
+}
+
 std::string SetupRun::Offered() const
 {
     std::string s;

@@ -29,6 +29,9 @@ public:
 
     // Starts the program and waits for its main window.
     bool Start(const std::string& workDir = "");
+    // Waits for the program to be started from this folder by someone
+    // else, and takes over its process and main window.
+    bool Attach(DWORD timeoutMs = 15000);
     HWND Window() const { return m_hWnd; }
     HWND Button(int id) const { return GetDlgItem(m_hWnd, id); }
     bool Shown(int id) const { return harness::IsShown(Button(id)); }

@@ -1,10 +1,14 @@
 // Walks a newcomer's tour of the product with real clicks: install from the
-// distribution, start again (Install, Repair, Uninstall offered), repair,
+// distribution, open the Start menu entry it made and the list of installed
+// programs, start again (Install, Repair, Uninstall offered), repair,
 // start the installed copy (only Uninstall) and uninstall it. Saves a
 // picture of every screen and prints what happened.
 //   demo_driver <distribution folder> <picture folder>
 #include "tests/harness/Harness.h"
 #include "res/resource.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <string>
@@ -154,6 +158,76 @@ bool Uninstall(const std::string& installed)
     return gone;
 }
 
+std::string ShellFolder(int csidl)
+{
+    char buf[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf);
+    return buf;
+}
+
+// The first visible top-level window of that class and text (either may
+// be null), in any process, waiting up to ms.
+HWND WaitAnyWindow(const char* className, const char* text, DWORD ms)
+{
+    HWND found = nullptr;
+    harness::WaitFor([&] {
+        found = FindWindowA(className, text);
+        return found && IsWindowVisible(found);
+    }, ms);
+    return found;
+}
+
+// Closes a window of another process and waits for that process to end.
+void CloseOther(HWND hWnd)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hWnd, &pid);
+    harness::Process owner;
+    owner.Attach(pid);
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    owner.WaitExit(10000);
+}
+
+// Opens the Start menu entry as the shell does and shows the product.
+bool StartMenuEntry()
+{
+    std::string link = ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Corvalene.lnk";
+    Say("opening the Start menu entry " + link);
+    if ((INT_PTR)ShellExecuteA(nullptr, "open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL) <= 32)
+        return Fail("the shell could not open the Start menu entry");
+    HWND word = WaitAnyWindow("CorvaleneWordOfTheDay", "Corvalene", 20000);
+    if (!word)
+        return Fail("no Corvalene window");
+    Say("  Corvalene shows the word of the day: " + harness::WindowText(GetDlgItem(word, 101)));
+    Picture(word, "start-menu-corvalene");
+    CloseOther(word);
+    return true;
+}
+
+// The platform's list of installed programs, the one Programs and
+// Features shows (Wine's uninstaller without arguments).
+bool InstalledPrograms()
+{
+    Say("opening the list of installed programs");
+    harness::Process p;
+    if (!p.Start(ShellFolder(CSIDL_SYSTEM) + "\\uninstaller.exe"))
+        return Fail("the list of installed programs did not start");
+    HWND list = nullptr;
+    harness::WaitFor([&] {
+        for (HWND h : p.Windows())
+            if (harness::ClassName(h) == "#32770")
+                list = h;
+        return list != nullptr;
+    }, 20000);
+    if (!list)
+        return Fail("no list of installed programs");
+    Picture(list, "installed-programs", 1200);
+    PostMessageA(list, WM_CLOSE, 0, 0);
+    if (!p.WaitExit(10000))
+        p.Kill();
+    return true;
+}
+
 std::string InstalledFolder()
 {
     std::string dir = harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "SetupPath");
@@ -175,6 +249,8 @@ int main(int argc, char** argv)
         return 1;
     std::string installed = InstalledFolder();
     Say("installed into " + installed);
+    if (!StartMenuEntry() || !InstalledPrograms())
+        return 1;
     if (!Repair(dist))
         return 1;
     if (installed.empty() || !Uninstall(installed))

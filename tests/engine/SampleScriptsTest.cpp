@@ -4,11 +4,32 @@
 #include "tests/engine/EngineHost.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cstring>
 
 namespace enginetest {
 namespace {
 
 const char kTamboril[] = "SOFTWARE\\tamboril";
+const char kUninstallEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvalene";
+
+std::string StartMenuLink()
+{
+    char buf[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, buf);
+    return std::string(buf) + "\\Corvalene.lnk";
+}
+
+DWORD ReadNumber(const char* name)
+{
+    DWORD type = 0, value = 0xDEADBEEF;
+    std::string bytes;
+    if (harness::RegGetRaw(HKEY_LOCAL_MACHINE, kUninstallEntry, name, type, bytes) && type == REG_DWORD &&
+        bytes.size() == sizeof value)
+        memcpy(&value, bytes.data(), sizeof value);
+    return value;
+}
 
 class WorklaneSample : public ::testing::Test {
 protected:
@@ -17,10 +38,13 @@ protected:
         installDir = ProgramFilesFolder() + "\\Corvalene";
         harness::RemoveTree(installDir);
         harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
+        DeleteFileA(StartMenuLink().c_str());
         // The distribution as build/dist lays it out; the art and the
         // front end are stand-ins.
         CopyTree(KY_SAMPLE_DIR, dist);
         CopyTree(TestBinFolder() + "\\engine_sleeper.exe", dist + "\\KyInstall.exe");
+        CopyTree(TestBinFolder() + "\\engine_sleeper.exe", dist + "\\product\\Corvalene.exe");
         CopyTree(TestBinFolder() + "\\Worklane.dll", dist + "\\Worklane.dll");
         CopyTree(TestBinFolder() + "\\Sweepkit.dll", dist + "\\Sweepkit.dll");
         WriteText(dist + "\\setup.bmp", "BM setup art");
@@ -32,6 +56,8 @@ protected:
     {
         harness::RemoveTree(installDir);
         harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
+        DeleteFileA(StartMenuLink().c_str());
         EXPECT_TRUE(host.Unload());
     }
 
@@ -46,7 +72,8 @@ protected:
 
     void ExpectInstalled()
     {
-        const char* files[] = {"product\\readme.txt", "product\\lessons.dat", "product\\words.txt"};
+        const char* files[] = {"product\\Corvalene.exe", "product\\readme.txt", "product\\lessons.dat",
+                               "product\\words.txt"};
         for (const char* f : files) {
             std::string name = std::string(f).substr(8);
             EXPECT_EQ(ReadText(dist + "\\" + f), ReadText(installDir + "\\" + name)) << name;
@@ -59,6 +86,28 @@ protected:
         EXPECT_FALSE(harness::FileExists(installDir + "\\repair.xml"));
         EXPECT_EQ("1.0.0", ReadValue(HKEY_LOCAL_MACHINE, kTamboril, "Version"));
         EXPECT_EQ(installDir, ReadValue(HKEY_LOCAL_MACHINE, kTamboril, "SetupPath"));
+
+        harness::ShellLinkRead link = harness::ReadShellLink(StartMenuLink());
+        EXPECT_TRUE(link.ok);
+        EXPECT_EQ(installDir + "\\Corvalene.exe", link.target);
+        EXPECT_EQ(installDir, link.workFolder);
+        EXPECT_EQ(installDir + "\\Corvalene.exe", link.icon);
+
+        struct Text { const char* name; std::string value; };
+        const Text texts[] = {
+            {"DisplayName", "Corvalene"},
+            {"DisplayVersion", "1.0.0"},
+            {"Publisher", "Tamboril Software"},
+            {"DisplayIcon", installDir + "\\Corvalene.exe"},
+            {"InstallLocation", installDir},
+            {"UninstallString", "\"" + installDir + "\\KyInstall.exe\""},
+        };
+        for (const Text& t : texts)
+            EXPECT_EQ(t.value, ReadValue(HKEY_LOCAL_MACHINE, kUninstallEntry, t.name)) << t.name;
+        EXPECT_EQ(1u, ReadNumber("NoModify"));
+        EXPECT_EQ(1u, ReadNumber("NoRepair"));
+        EXPECT_LT(0u, ReadNumber("EstimatedSize"));
+        EXPECT_GT(0xDEADBEEFu, ReadNumber("EstimatedSize"));
     }
 
     // What the uninstall leaves: the three files in use while it runs from
@@ -67,6 +116,8 @@ protected:
     {
         EXPECT_EQ("KyInstall.exe Sweepkit.dll Worklane.dll ", Names(installDir));
         EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kTamboril));
+        EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+        EXPECT_FALSE(harness::FileExists(StartMenuLink()));
         EXPECT_EQ(distBefore, Listing(dist));
     }
 
@@ -91,8 +142,11 @@ TEST_F(WorklaneSample, InstallRepairAndUninstallFromTheInstalledCopy)
     ExpectInstalled();
 
     DeleteFileA((installDir + "\\words.txt").c_str());
+    DeleteFileA((installDir + "\\Corvalene.exe").c_str());
+    DeleteFileA(StartMenuLink().c_str());
     WriteText(installDir + "\\readme.txt", "damaged");
     RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kTamboril, "Version");
+    harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
     RunClean(dist + "\\repair.xml");
     ExpectInstalled();
 

@@ -16,6 +16,9 @@ Places SamplePlaces()
     p.windows = "C:\\windows";
     p.system = "C:\\windows\\system32";
     p.temp = "C:\\users\\root\\Temp";
+    p.commonPrograms = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+    p.commonDesktop = "C:\\users\\Public\\Desktop";
+    p.commonAppData = "C:\\ProgramData";
     return p;
 }
 
@@ -28,6 +31,9 @@ TEST(WorklaneRules, ExpandPlaces)
         {"{InstallDir}\\x", true, "C:\\Program Files\\Corvalene\\x"},
         {"{temp}|{system}", true, "C:\\users\\root\\Temp|C:\\windows\\system32"},
         {"{{6B29FC40}", true, "{6B29FC40}"},
+        {"{CommonPrograms}\\Corvalene.lnk", true,
+         "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Corvalene.lnk"},
+        {"{commondesktop}|{commonappdata}", true, "C:\\users\\Public\\Desktop|C:\\ProgramData"},
         {"a}b", true, "a}b"},
         {"", true, ""},
         {"{nowhere}", false, nullptr},
@@ -131,6 +137,13 @@ TEST(WorklaneRules, ProtectedFolders)
         {"C:\\users\\root\\Temp\\setup-scratch", false},
         {"C:\\windowsold", false},
         {"\\\\server\\share\\folder", false},
+        {"C:\\ProgramData", true},
+        {"C:\\ProgramData\\Microsoft\\Windows", true},
+        {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs", true},
+        {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Corvalene", false},
+        {"C:\\ProgramData\\Corvalene", false},
+        {"C:\\users\\Public", true},
+        {"C:\\users\\Public\\Desktop\\Corvalene.lnk", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.protectedFolder, IsProtectedFolder(c.path, SamplePlaces())) << c.path;
@@ -212,6 +225,84 @@ TEST(WorklaneRules, ParseRegKey)
     std::string problem;
     EXPECT_TRUE(ParseRegKey("HKLM\\" + std::string(255, 'k'), key, problem));
     EXPECT_FALSE(ParseRegKey("HKLM\\" + std::string(256, 'k'), key, problem));
+}
+
+TEST(WorklaneRules, ValueTypes)
+{
+    struct Case { const char* text; DWORD type; };  // type 0: refused
+    const Case cases[] = {
+        {"string", REG_SZ}, {"expandable", REG_EXPAND_SZ}, {"number", REG_DWORD},
+        {"", 0}, {"String", 0}, {"dword", 0}, {"REG_SZ", 0}, {"number ", 0},
+    };
+    for (const Case& c : cases) {
+        DWORD type = 0;
+        std::string problem;
+        EXPECT_EQ(c.type != 0, ParseValueType(c.text, type, problem)) << c.text;
+        if (c.type) {
+            EXPECT_EQ(c.type, type) << c.text;
+        } else {
+            EXPECT_NE(std::string::npos, problem.find("string, expandable and number")) << c.text;
+        }
+    }
+}
+
+TEST(WorklaneRules, Numbers)
+{
+    struct Case { const char* text; bool ok; DWORD value; };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"1", true, 1},
+        {"600", true, 600},
+        {"007", true, 7},
+        {"4294967295", true, 0xFFFFFFFF},
+        {"0x0", true, 0},
+        {"0x1F", true, 0x1F},
+        {"0XfF", true, 0xFF},
+        {"0xFFFFFFFF", true, 0xFFFFFFFF},
+        {"0x00000000FFFFFFFF", true, 0xFFFFFFFF},
+        {"4294967296", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"0x100000000", false, 0},
+        {"", false, 0},
+        {"0x", false, 0},
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"1F", false, 0},
+        {"0x1G", false, 0},
+        {"1.5", false, 0},
+        {"{installdir}", false, 0},
+    };
+    for (const Case& c : cases) {
+        DWORD value = 12345;
+        std::string problem;
+        EXPECT_EQ(c.ok, ParseNumber(c.text, value, problem)) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(c.value, value) << c.text;
+        } else {
+            EXPECT_NE(std::string::npos, problem.find(c.text)) << c.text << ": " << problem;
+        }
+    }
+}
+
+TEST(WorklaneRules, LinkNames)
+{
+    struct Case { const char* path; bool link; };
+    const Case cases[] = {
+        {"C:\\Start Menu\\Corvalene.lnk", true},
+        {"C:\\Start Menu\\Corvalene.LNK", true},
+        {"C:\\Start Menu\\a.lnk", true},
+        {"C:\\Start Menu\\.lnk", false},
+        {"C:\\Start Menu\\Corvalene", false},
+        {"C:\\Start Menu\\Corvalene.lnk.txt", false},
+        {"C:\\Start Menu\\Corvalene.exe", false},
+        {"C:\\links.lnk\\Corvalene", false},
+        {"C:\\a.lnk", true},
+        {"C:\\.lnk", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.link, IsLinkName(c.path)) << c.path;
 }
 
 TEST(WorklaneRules, FailureWording)

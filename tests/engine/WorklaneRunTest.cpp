@@ -4,6 +4,7 @@
 #include "tests/engine/EngineHost.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 namespace enginetest {
 namespace {
@@ -109,6 +110,110 @@ TEST_F(WorklaneRun, EveryVerbDoesItsWork)
     EXPECT_TRUE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kTestKey));
 }
 
+std::string ShellFolder(int csidl)
+{
+    char buf[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf);
+    return buf;
+}
+
+// Links written through the shell's link object and read back through
+// it: every attribute, only the required ones, a folder made on the way,
+// an existing file replaced; the per-machine places come from the shell.
+TEST_F(WorklaneRun, ShortcutsAreShellLinks)
+{
+    const std::string appData = ShellFolder(CSIDL_COMMON_APPDATA) + "\\KyEngineTest";
+    const std::string desktopLink = ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\KyEngineTest.lnk";
+    const std::string menuLink = ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\KyEngineTest\\Deeper\\Plain.lnk";
+    harness::RemoveTree(appData);
+    harness::RemoveTree(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\KyEngineTest");
+    DeleteFileA(desktopLink.c_str());
+    WriteText(scratch / "target\\full.lnk", "not a link yet");
+
+    std::string script = Script("links.xml",
+        "<script product=\"Links\" installdir=\"target\">\n"
+        "  <shortcut path=\"{installdir}\\full.lnk\" target=\"{installdir}\\Corvalene.exe\"\n"
+        "            arguments=\"/lesson 3 &quot;{installdir}\\words.txt&quot;\" workdir=\"{installdir}\"\n"
+        "            icon=\"{installdir}\\Corvalene.ico\" description=\"Word of the day {{today}\"/>\n"
+        "  <shortcut path=\"{installdir}\\new\\folder\\bare.lnk\" target=\"{system}\\notepad.exe\"/>\n"
+        "  <mkdir path=\"{commonappdata}\\KyEngineTest\"/>\n"
+        "  <shortcut path=\"{commondesktop}\\KyEngineTest.lnk\" target=\"{commonappdata}\\KyEngineTest\"/>\n"
+        "  <shortcut path=\"{CommonPrograms}\\KyEngineTest\\Deeper\\Plain.lnk\" target=\"{windows}\"/>\n"
+        "</script>\n");
+    RunResult r = host.Run(script);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_EQ(0u, r.wParam);
+    EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0].text);
+
+    const std::string target = scratch / "target";
+    harness::ShellLinkRead full = harness::ReadShellLink(target + "\\full.lnk");
+    ASSERT_TRUE(full.ok);
+    EXPECT_EQ(target + "\\Corvalene.exe", full.target);
+    EXPECT_EQ("/lesson 3 \"" + target + "\\words.txt\"", full.arguments);
+    EXPECT_EQ(target, full.workFolder);
+    EXPECT_EQ(target + "\\Corvalene.ico", full.icon);
+    EXPECT_EQ(0, full.iconIndex);
+    EXPECT_EQ("Word of the day {today}", full.description);
+
+    harness::ShellLinkRead bare = harness::ReadShellLink(target + "\\new\\folder\\bare.lnk");
+    ASSERT_TRUE(bare.ok);
+    EXPECT_EQ(ShellFolder(CSIDL_SYSTEM) + "\\notepad.exe", bare.target);
+    EXPECT_EQ("", bare.arguments);
+    EXPECT_EQ("", bare.description);
+
+    EXPECT_TRUE(IsFolder(appData));
+    EXPECT_EQ(appData, harness::ReadShellLink(desktopLink).target);
+    EXPECT_EQ(ShellFolder(CSIDL_WINDOWS), harness::ReadShellLink(menuLink).target);
+
+    // Run again: every link is replaced in place, nothing else appears.
+    r = host.Run(script);
+    EXPECT_EQ(0u, r.wParam);
+    EXPECT_EQ("Corvalene.exe", harness::ReadShellLink(target + "\\full.lnk").target.substr(target.size() + 1));
+    EXPECT_EQ("full.lnk new ", Joined(FolderNames(target)));
+
+    harness::RemoveTree(appData);
+    harness::RemoveTree(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\KyEngineTest");
+    DeleteFileA(desktopLink.c_str());
+}
+
+// regset's type: the default and "string" write REG_SZ, "expandable"
+// REG_EXPAND_SZ with its %variables% kept, "number" a REG_DWORD.
+TEST_F(WorklaneRun, RegsetTypes)
+{
+    std::string script = Script("types.xml",
+        "<script product=\"Types\" installdir=\"{programfiles}\\Corvalene\">\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\" name=\"Plain\" value=\"{installdir}\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\" name=\"Text\" value=\"1.0.0\" type=\"string\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\" name=\"Icon\" value=\"%SystemRoot%\\x.ico\" "
+        "type=\"expandable\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\" name=\"Size\" value=\"600\" type=\"number\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\" name=\"Mask\" value=\"0xFFFFFFFE\" type=\"number\"/>\n"
+        "  <regset key=\"HKLM\\SOFTWARE\\KyEngineTest\" value=\"0\" type=\"number\"/>\n"
+        "</script>\n");
+    RunResult r = host.Run(script);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_EQ(0u, r.wParam);
+    EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0].text);
+
+    struct Case { const char* name; DWORD type; std::string bytes; };
+    auto dword = [](DWORD v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    const Case cases[] = {
+        {"Plain", REG_SZ, ProgramFilesFolder() + "\\Corvalene" + std::string(1, '\0')},
+        {"Text", REG_SZ, std::string("1.0.0", 6)},
+        {"Icon", REG_EXPAND_SZ, std::string("%SystemRoot%\\x.ico", 19)},
+        {"Size", REG_DWORD, dword(600)},
+        {"Mask", REG_DWORD, dword(0xFFFFFFFE)},
+        {nullptr, REG_DWORD, dword(0)},
+    };
+    for (const Case& c : cases) {
+        DWORD type = 0;
+        std::string bytes;
+        ASSERT_TRUE(harness::RegGetRaw(HKEY_LOCAL_MACHINE, kTestKey, c.name, type, bytes)) << (c.name ? c.name : "");
+        EXPECT_EQ(c.type, type) << (c.name ? c.name : "(default)");
+        EXPECT_EQ(c.bytes, bytes) << (c.name ? c.name : "(default)");
+    }
+}
+
 // Without an installdir attribute the folder comes from the one an
 // install recorded; a trailing backslash there is not doubled.
 TEST_F(WorklaneRun, InstallFolderComesFromSetupPath)
@@ -181,6 +286,23 @@ TEST_F(WorklaneRun, BadScriptsStopBeforeAnyStep)
         {"no product", "<script>\n  <mkdir path=\"marker\"/>\n</script>\n", {"'product'"}, "Setup"},
         {"install folder not known", marker + "  <mkdir path=\"{installdir}\\x\"/>\n</script>\n",
          {"install folder is not known", "SetupPath"}},
+        {"unknown value type", marker + "  <regset key=\"HKCU\\Software\\KyEngineTest\" value=\"1\" type=\"dword\"/>\n"
+         "</script>\n", {"<regset> at line 3", "Type: dword", "string, expandable and number"}},
+        {"number too big", marker + "  <regset key=\"HKCU\\Software\\KyEngineTest\" value=\"0x100000000\" "
+         "type=\"number\"/>\n</script>\n", {"Value: 0x100000000", "does not fit in 32 bits"}},
+        {"not a number", marker + "  <regset key=\"HKCU\\Software\\KyEngineTest\" value=\"{installdir}\" "
+         "type=\"number\"/>\n</script>\n", {"is not a number"}},
+        {"shortcut not a .lnk", marker + "  <shortcut path=\"Corvalene.exe\" target=\"a.exe\"/>\n</script>\n",
+         {"<shortcut> at line 3", "ends in .lnk"}},
+        {"shortcut without target", marker + "  <shortcut path=\"a.lnk\"/>\n</script>\n", {"'target'"}},
+        {"shortcut to an absolute path", marker + "  <shortcut path=\"a.lnk\" target=\"C:\\a.exe\"/>\n</script>\n",
+         {"Target: C:\\a.exe", "relative to the script's folder"}},
+        {"shortcut arguments too long", marker + "  <shortcut path=\"a.lnk\" target=\"a.exe\" arguments=\"" +
+         std::string(1024, 'a') + "\"/>\n</script>\n", {"Arguments holds more than 1023 characters"}},
+        {"Start menu folder itself", marker + "  <delete path=\"{commonprograms}\"/>\n</script>\n",
+         {"does not delete"}},
+        {"shared data folder itself", marker + "  <delete path=\"{commonappdata}\\\"/>\n</script>\n",
+         {"does not delete"}},
     };
     for (const Case& c : cases) {
         std::string script = Script("bad.xml", c.body);
@@ -227,6 +349,11 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         {"copy of a missing file", "<copy from=\"absent.txt\" to=\"copied.txt\"/>", ERROR_FILE_NOT_FOUND,
          {"From: " + (scratch / "absent.txt")}},
         {"folder where a file is", "<mkdir path=\"locked.txt\\sub\"/>", 0, {"a file of that name is in the way"}},
+        {"shortcut in a folder where a file is", "<shortcut path=\"locked.txt\\a.lnk\" target=\"new.txt\"/>", 0,
+         {"Path: " + (scratch / "locked.txt\\a.lnk"), "Target: " + (scratch / "new.txt"),
+          "a file of that name is in the way"}},
+        {"read-only shortcut", "<shortcut path=\"locked.lnk\" target=\"new.txt\"/>", ERROR_ACCESS_DENIED,
+         {"read-only"}},
     };
     for (const Case& c : cases) {
         harness::RemoveTree(scratch / "before");
@@ -234,6 +361,9 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
         WriteText(locked, "old");
         SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA((scratch / "locked.lnk").c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteText(scratch / "locked.lnk", "old");
+        SetFileAttributesA((scratch / "locked.lnk").c_str(), FILE_ATTRIBUTE_READONLY);
         std::string script = Script("fails.xml",
             "<script product=\"Failing\">\n"
             "  <mkdir path=\"before\"/>\n"
@@ -256,8 +386,10 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         EXPECT_TRUE(IsFolder(scratch / "before")) << c.what;
         EXPECT_FALSE(harness::FileExists(scratch / "after")) << c.what;
         EXPECT_EQ("old", ReadText(locked)) << c.what;
+        EXPECT_EQ("old", ReadText(scratch / "locked.lnk")) << c.what;
     }
     SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA((scratch / "locked.lnk").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tests/harness/Harness.h"
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -190,6 +193,55 @@ std::string RegGetString(HKEY root, const char* key, const char* name)
     return buf;
 }
 
+bool RegGetRaw(HKEY root, const char* key, const char* name, DWORD& type, std::string& bytes)
+{
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    char buf[1024];
+    DWORD size = sizeof buf;
+    LONG e = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(h);
+    if (e != ERROR_SUCCESS)
+        return false;
+    bytes.assign(buf, size);
+    return true;
+}
+
+ShellLinkRead ReadShellLink(const std::string& path)
+{
+    ShellLinkRead out;
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkA* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            WCHAR wide[MAX_PATH] = {};
+            MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+            if (SUCCEEDED(file->Load(wide, STGM_READ))) {
+                char buf[1024];
+                out.ok = true;
+                if (SUCCEEDED(link->GetPath(buf, MAX_PATH, nullptr, SLGP_RAWPATH)))
+                    out.target = buf;
+                if (SUCCEEDED(link->GetArguments(buf, sizeof buf)))
+                    out.arguments = buf;
+                if (SUCCEEDED(link->GetWorkingDirectory(buf, MAX_PATH)))
+                    out.workFolder = buf;
+                if (SUCCEEDED(link->GetIconLocation(buf, MAX_PATH, &out.iconIndex)))
+                    out.icon = buf;
+                if (SUCCEEDED(link->GetDescription(buf, MAX_PATH)))
+                    out.description = buf;
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return out;
+}
+
 void RegDeleteKeyTree(HKEY root, const char* key)
 {
     RegDeleteTreeA(root, key);
@@ -228,7 +280,8 @@ Process::~Process()
     }
     if (m_pi.hProcess) {
         CloseHandle(m_pi.hProcess);
-        CloseHandle(m_pi.hThread);
+        if (m_pi.hThread)
+            CloseHandle(m_pi.hThread);
     }
     CloseShellFolderWindows();
 }
@@ -247,6 +300,17 @@ bool Process::Start(const std::string& exe, const std::string& args, const std::
     si.cb = sizeof si;
     return CreateProcessA(exe.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &m_pi)
         != FALSE;
+}
+
+bool Process::Attach(DWORD pid)
+{
+    if (m_pi.hProcess)
+        return false;
+    m_pi.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!m_pi.hProcess)
+        return false;
+    m_pi.dwProcessId = pid;
+    return true;
 }
 
 bool Process::WaitExit(DWORD timeoutMs)
@@ -327,6 +391,18 @@ HWND Process::WaitWindow(const char* text, DWORD timeoutMs) const
         return false;
     }, timeoutMs);
     return found;
+}
+
+std::string ProcessImage(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return std::string();
+    char image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    bool ok = QueryFullProcessImageNameA(process, 0, image, &size) != FALSE;
+    CloseHandle(process);
+    return ok ? std::string(image, size) : std::string();
 }
 
 std::string WindowText(HWND hWnd)

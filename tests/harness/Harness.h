@@ -37,10 +37,21 @@ void RegSetBinary(HKEY root, const char* key, const char* name, const void* data
 void RegSetDword(HKEY root, const char* key, const char* name, DWORD value);
 // A string value's text, or empty when the key or value is missing.
 std::string RegGetString(HKEY root, const char* key, const char* name);
+// A value's type and raw bytes; false when the key or value is missing.
+bool RegGetRaw(HKEY root, const char* key, const char* name, DWORD& type, std::string& bytes);
 void RegDeleteKeyTree(HKEY root, const char* key);
 bool RegKeyExists(HKEY root, const char* key);
 // Sets or clears (null) the product's two values; a fresh key each time.
 void SetProductValues(const char* version, const char* setupPath);
+
+// ---- shell links -----------------------------------------------------------
+// A .lnk file read back through the shell's own link object.
+struct ShellLinkRead {
+    bool ok = false;  // the shell could load the file as a link
+    std::string target, arguments, workFolder, icon, description;
+    int iconIndex = 0;
+};
+ShellLinkRead ReadShellLink(const std::string& path);
 
 // ---- processes and windows -----------------------------------------------
 class Process {
@@ -53,6 +64,9 @@ public:
     // Starts exe with an optional argument text, in workDir (default: the
     // exe's folder). Standard handles are not inherited.
     bool Start(const std::string& exe, const std::string& args = "", const std::string& workDir = "");
+    // Takes over a process that someone else started (the shell, another
+    // program), to wait for it and end it like one started here.
+    bool Attach(DWORD pid);
     bool WaitExit(DWORD timeoutMs);
     bool Running() const;
     DWORD ExitCode() const;
@@ -69,6 +83,8 @@ private:
     PROCESS_INFORMATION m_pi{};
 };
 
+// The full path of a running process's program file, or empty.
+std::string ProcessImage(DWORD pid);
 std::string WindowText(HWND hWnd);
 std::string ClassName(HWND hWnd);
 RECT WindowRect(HWND hWnd);

@@ -78,12 +78,22 @@ std::string Joined(const std::vector<std::string>& lines)
     return s;
 }
 
-std::string ProgramFiles()
+std::string ShellFolder(int csidl)
 {
     char buf[MAX_PATH];
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, buf)))
+    if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)))
         return std::string();
     return buf;
+}
+
+std::string ProgramFiles()
+{
+    return ShellFolder(CSIDL_PROGRAM_FILES);
+}
+
+std::string CommonPrograms()
+{
+    return ShellFolder(CSIDL_COMMON_PROGRAMS);
 }
 
 class ScriptCheck : public ::testing::Test {
@@ -254,21 +264,33 @@ TEST_F(ScriptCheck, PlanResolvesPlaces)
         dist + "Install.xml: what a run would do on this machine",
         "  product: Corvalene",
         "  install folder: " + install,
-        "  line 8: create the folder " + install,
+        "  line 10: create the folder " + install,
     };
-    const char* copies[][2] = {{"product\\readme.txt", "readme.txt"}, {"product\\lessons.dat", "lessons.dat"},
-                               {"product\\words.txt", "words.txt"}};
-    int line = 11;
+    const char* copies[][2] = {{"product\\Corvalene.exe", "Corvalene.exe"}, {"product\\readme.txt", "readme.txt"},
+                               {"product\\lessons.dat", "lessons.dat"}, {"product\\words.txt", "words.txt"}};
+    int line = 13;
     for (const auto& copy : copies)
         expected.push_back("  line " + std::to_string(line++) + ": copy " + dist + copy[0] + " to " + install +
                            "\\" + copy[1]);
     const char* setupFiles[] = {"KyInstall.exe", "Worklane.dll", "Sweepkit.dll", "setup.bmp",
                                 "image\\tipdia.bmp", "license.txt", "UnInstall.xml"};
-    line = 16;
+    line = 19;
     for (const char* f : setupFiles)
         expected.push_back("  line " + std::to_string(line++) + ": copy " + dist + f + " to " + install + "\\" + f);
-    expected.push_back("  line 24: set HKLM\\SOFTWARE\\tamboril, value 'Version', to '1.0.0'");
-    expected.push_back("  line 25: set HKLM\\SOFTWARE\\tamboril, value 'SetupPath', to '" + install + "'");
+    expected.push_back("  line 28: create the shortcut " + CommonPrograms() + "\\Corvalene.lnk to " + install +
+                       "\\Corvalene.exe, working in " + install + ", icon " + install + "\\Corvalene.exe");
+    const std::string entries[][2] = {
+        {"DisplayName", "'Corvalene'"}, {"DisplayVersion", "'1.0.0'"}, {"Publisher", "'Tamboril Software'"},
+        {"DisplayIcon", "'" + install + "\\Corvalene.exe'"}, {"InstallLocation", "'" + install + "'"},
+        {"UninstallString", "'\"" + install + "\\KyInstall.exe\"'"}, {"NoModify", "the number 1"},
+        {"NoRepair", "the number 1"}, {"EstimatedSize", "the number 2100"}};
+    line = 33;
+    for (const auto& entry : entries)
+        expected.push_back("  line " + std::to_string(line++) +
+                           ": set HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvalene, value '" +
+                           entry[0] + "', to " + entry[1]);
+    expected.push_back("  line 43: set HKLM\\SOFTWARE\\tamboril, value 'Version', to '1.0.0'");
+    expected.push_back("  line 44: set HKLM\\SOFTWARE\\tamboril, value 'SetupPath', to '" + install + "'");
     EXPECT_EQ(Joined(expected), Joined(run.lines));
 }
 
@@ -284,9 +306,11 @@ TEST_F(ScriptCheck, PlanTakesTheRecordedInstallFolder)
     EXPECT_EQ(0u, recorded.exitCode);
     ASSERT_GE(recorded.lines.size(), 6u) << Joined(recorded.lines);
     EXPECT_EQ("  install folder: C:\\Recorded\\Corvalene", recorded.lines[3]);
-    EXPECT_EQ("  line 11: delete C:\\Recorded\\Corvalene\\readme.txt, with all it holds if it is a folder",
+    EXPECT_EQ("  line 12: delete " + CommonPrograms() + "\\Corvalene.lnk, with all it holds if it is a folder",
               recorded.lines[4]);
-    EXPECT_EQ("  line 18: remove the key HKLM\\SOFTWARE\\tamboril with all it holds", recorded.lines.back());
+    EXPECT_EQ("  line 14: delete C:\\Recorded\\Corvalene\\Corvalene.exe, with all it holds if it is a folder",
+              recorded.lines[6]);
+    EXPECT_EQ("  line 22: remove the key HKLM\\SOFTWARE\\tamboril with all it holds", recorded.lines.back());
 
     harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, harness::kProductKey);
     CheckRun unknown = RunChecker("--plan " + script);
@@ -294,7 +318,7 @@ TEST_F(ScriptCheck, PlanTakesTheRecordedInstallFolder)
     ASSERT_GE(unknown.lines.size(), 6u) << Joined(unknown.lines);
     EXPECT_EQ(0u, unknown.lines[3].find("  install folder: shown as {installdir}, since the install folder is "
                                         "not known")) << unknown.lines[3];
-    EXPECT_EQ("  line 11: delete {installdir}\\readme.txt, with all it holds if it is a folder", unknown.lines[4]);
+    EXPECT_EQ("  line 14: delete {installdir}\\Corvalene.exe, with all it holds if it is a folder", unknown.lines[6]);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "tools/ScriptCheck/CheckReport.h"
 
-#include "engine/Steps.h"
+#include "engine/Script.h"
 
 #include <algorithm>
 
@@ -35,6 +35,16 @@ std::string KeyShown(const worklane::RegKey& key)
     return key.rootName + "\\" + key.subkey;
 }
 
+// A value as it is written: a string in quotes, an expandable one marked
+// so, a number with its decimal value.
+std::string ValueShown(const Step& step)
+{
+    if (step.valueType == REG_DWORD)
+        return "the number " + std::to_string(step.number);
+    std::string quoted = "'" + Shown(step.value) + "'";
+    return step.valueType == REG_EXPAND_SZ ? "the expandable string " + quoted : quoted;
+}
+
 std::string StepLine(const Step& step)
 {
     switch (step.verb) {
@@ -47,14 +57,22 @@ std::string StepLine(const Step& step)
     case Verb::SetValue:
         return "set " + KeyShown(step.key) +
                (step.hasValueName ? ", value '" + step.valueName + "'" : std::string(", its default value")) +
-               ", to '" + Shown(step.value) + "'";
+               ", to " + ValueShown(step);
     case Verb::DeleteKey:
         return "remove the key " + KeyShown(step.key) + " with all it holds";
-    default:
-        // A verb this tool has no words of its own for, as the progress
-        // window shows it.
-        return worklane::DescribeStep(step);
+    case Verb::Shortcut: {
+        const worklane::ShellLink& link = step.link;
+        std::string line = "create the shortcut " + Shown(step.path) + " to " + Shown(link.target);
+        if (!link.arguments.empty())
+            line += ", arguments '" + Shown(link.arguments) + "'";
+        if (!link.workFolder.empty())
+            line += ", working in " + Shown(link.workFolder);
+        if (!link.icon.empty())
+            line += ", icon " + Shown(link.icon);
+        return line;
     }
+    }
+    return std::string();
 }
 
 }  // namespace
