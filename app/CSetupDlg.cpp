@@ -1,4 +1,5 @@
 #include "app/CSetupDlg.h"
+#include "app/CompareVersions.h"
 #include "app/ExitRules.h"
 #include "app/RegistryRead.h"
 #include "dialogs/CConfirmDlg.h"
@@ -176,23 +177,6 @@ BOOL CSetupDlg::CheckVersion(CString strRegPath, CString strVersion)
     BOOL bNewer = CompareVersions(strVersion, strInstalled);
     theLog.Write("strre%d", bNewer);
     return bNewer;
-}
-
-BOOL CSetupDlg::CompareVersions(CString strNew, CString strOld)
-{
-    CString tokNew, tokOld;
-    for (;;) {
-        BOOL more = SplitToken(strNew, tokNew, ".");
-        if (SplitToken(strOld, tokOld, "."))
-            more = TRUE;
-        int order = tokNew.Compare(tokOld);
-        if (order > 0)
-            return TRUE;
-        if (order < 0)
-            return FALSE;
-        if (!more)
-            return FALSE;
-    }
 }
 
 void CSetupDlg::OnBtnInstall()

@@ -16,9 +16,6 @@ public:
     // TRUE when strVersion ranks above the version installed under
     // HKLM\strRegPath, or none is installed. Writes three log lines.
     BOOL CheckVersion(CString strRegPath, CString strVersion);
-    // TRUE when strNew ranks above strOld, comparing dot-separated tokens
-    // as text.
-    static BOOL CompareVersions(CString strNew, CString strOld);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

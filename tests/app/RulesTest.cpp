@@ -1,4 +1,4 @@
-#include "app/CSetupDlg.h"
+#include "app/CompareVersions.h"
 #include "app/ExitRules.h"
 #include "app/RegistryRead.h"
 #include "tests/harness/Harness.h"
@@ -21,7 +21,7 @@ TEST(CompareVersions, AgainstTheBuiltInVersion)
         {"1.0.0.1", FALSE}, {"2.0", FALSE},   {"10.0.0", FALSE},   {"   ", TRUE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.newer, CSetupDlg::CompareVersions("1.0.0", c.installed)) << "installed '" << c.installed << "'";
+        EXPECT_EQ(c.newer, CompareVersions("1.0.0", c.installed)) << "installed '" << c.installed << "'";
 }
 
 TEST(CompareVersions, TokensCompareAsText)
@@ -39,7 +39,7 @@ TEST(CompareVersions, TokensCompareAsText)
         {"", "", FALSE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.result, CSetupDlg::CompareVersions(c.newer, c.older)) << c.newer << " vs " << c.older;
+        EXPECT_EQ(c.result, CompareVersions(c.newer, c.older)) << c.newer << " vs " << c.older;
 }
 
 TEST(ExitRules, FontsFolder)
