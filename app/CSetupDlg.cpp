@@ -299,9 +299,13 @@ void CSetupDlg::DelMe()
 {
     theLog.Write("DelMe  ");
     theLog.Write("%s", m_strUninstallScript.c_str());
-    // A script path too long for the platform's file search cannot be
-    // looked for; the script may well be there, so nothing is removed.
-    if (m_strUninstallScript.GetLength() >= MAX_PATH || FileExists(m_strUninstallScript))
+    char program[kProgramPathBuffer] = {};
+    RemovalFacts facts;
+    facts.scriptPathLength = static_cast<size_t>(m_strUninstallScript.GetLength());
+    facts.scriptFound = FileExists(m_strUninstallScript);
+    facts.programPathAnswer = GetModuleFileNameA(nullptr, program, kProgramPathBuffer);
+    const RemovalPlan plan = PlanRemoval(facts);
+    if (!plan.removeEngine)
         return;
     if (m_hEngine) {
         FreeLibrary(m_hEngine);
@@ -343,11 +347,7 @@ void CSetupDlg::DelMe()
     else if (FileExists(remover))
         form = RemoverForm::ModuleDir;
 
-    // A program path that fills the buffer may be cut, and would hand the
-    // self-removal some other file's name.
-    char program[MAX_PATH] = {};
-    DWORD programLength = GetModuleFileNameA(nullptr, program, MAX_PATH - 1);
-    fits = fits && programLength > 0 && programLength < MAX_PATH - 1;
+    fits = fits && plan.programPathWhole;
 
     char commandLine[kCommandLineSize];
     if (!fits || !BuildRemovalCommand(commandLine, sizeof commandLine, runner, form, moduleDir, program)) {

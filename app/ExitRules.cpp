@@ -79,3 +79,11 @@ bool BuildRunnerPath(char* buf, size_t cap, const char* folder)
     line << folder << "\\rundll32.exe";
     return line.Fits();
 }
+
+RemovalPlan PlanRemoval(const RemovalFacts& facts)
+{
+    RemovalPlan plan;
+    plan.removeEngine = facts.scriptPathLength < MAX_PATH && !facts.scriptFound;
+    plan.programPathWhole = facts.programPathAnswer > 0 && facts.programPathAnswer < kProgramPathBuffer;
+    return plan;
+}

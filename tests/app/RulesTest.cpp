@@ -103,6 +103,34 @@ TEST(ExitRules, RemovalCommandLineNeverOverruns)
     EXPECT_FALSE(BuildRemovalCommand(buf, 780, runner, RemoverForm::None, "C:\\", "C:\\a.exe"));
 }
 
+// What the exit sequence removes, over the script's path and the answer
+// GetModuleFileNameA gives for the program's path in its 260-byte buffer.
+// A name that fits comes back with its length on both platforms; a cut one
+// with the buffer's size (Windows: cut to 259 characters and a zero; Wine:
+// 260 characters, no zero). A path of 259 characters fits.
+TEST(ExitRules, RemovalPlanOverThePathLengths)
+{
+    struct Case {
+        size_t script; bool found; DWORD answer; bool removeEngine; bool programWhole; const char* what;
+    };
+    const Case cases[] = {
+        {30, false, 24, true, true, "short paths, script gone"},
+        {30, true, 24, false, true, "script there: nothing removed"},
+        {259, false, 255, true, true, "script path of 259 characters, searched and gone"},
+        {260, false, 256, false, true, "script path of 260: cannot be searched, counts as present"},
+        {261, false, 257, false, true, "script path of 261 (program folder of 248)"},
+        {30, false, 258, true, true, "program path of 258"},
+        {30, false, 259, true, true, "program path of 259: fits with its zero"},
+        {30, false, 260, true, false, "program path of 260 or more: cut to the buffer"},
+        {30, false, 0, true, false, "the call failed"},
+    };
+    for (const Case& c : cases) {
+        const RemovalPlan plan = PlanRemoval(RemovalFacts{c.script, c.found, c.answer});
+        EXPECT_EQ(c.removeEngine, plan.removeEngine) << c.what;
+        EXPECT_EQ(c.programWhole, plan.programPathWhole) << c.what;
+    }
+}
+
 TEST(ReadRegString, ValuesOfEveryShape)
 {
     harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kKey);
