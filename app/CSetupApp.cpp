@@ -1,8 +1,15 @@
 #include "app/CSetupApp.h"
 #include "app/CSetupDlg.h"
+#include "framework/Memory.h"
+#include "support/CProcessLog.h"
 #include "support/PathHelpers.h"
 
 CSetupApp theApp;
+
+CSetupApp::CSetupApp()
+{
+    SetOutOfMemoryReport(LogOutOfMemory);
+}
 
 BOOL CSetupApp::InitInstance()
 {
