@@ -3,7 +3,7 @@
 // scripts through the task engine and closes through the exit sequence.
 #pragma once
 #include <cstdio>
-#include "dialogs/CSkinDialog.h"
+#include "skin/CSkinDialog.h"
 #include "dialogs/CLicenseDlg.h"
 #include "controls/CSkinButton.h"
 #include "framework/CStatic.h"

@@ -12,7 +12,7 @@
 // outline of that many rectangles is beyond what a window accepts.
 #include "bench/BenchSupport.h"
 #include "bench/RegionPeer.h"
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinRegion.h"
 
 #include <cmath>
 #include <cstdio>

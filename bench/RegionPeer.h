@@ -1,7 +1,7 @@
 // Opens the skinned dialog's outline builder to the timing code; the peer
 // never gets a window.
 #pragma once
-#include "dialogs/CSkinDialog.h"
+#include "skin/CSkinDialog.h"
 
 class RegionPeer : public CSkinDialog {
 public:

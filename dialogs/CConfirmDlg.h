@@ -2,7 +2,7 @@
 // white over the skin image\tipdia.bmp. IDOK means yes.
 #pragma once
 #include "controls/CSkinButton.h"
-#include "dialogs/CSkinDialog.h"
+#include "skin/CSkinDialog.h"
 
 class CConfirmDlg : public CSkinDialog {
 public:

@@ -3,7 +3,7 @@
 // folder answers that do not fit their buffer, double-byte code pages as
 // the active one, and pixel rows in heap blocks of exactly their size.
 #include "app/CompareVersions.h"
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinRegion.h"
 #include "support/PathHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "controls/SkinButtonLayout.h"
-#include "dialogs/SkinFile.h"
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinFile.h"
+#include "skin/SkinRegion.h"
 #include "tests/skin/SkinFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinRegion.h"
 
 #include <cstring>
 

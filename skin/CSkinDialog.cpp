@@ -1,6 +1,6 @@
-#include "dialogs/CSkinDialog.h"
-#include "dialogs/SkinFile.h"
-#include "dialogs/SkinRegion.h"
+#include "skin/CSkinDialog.h"
+#include "skin/SkinFile.h"
+#include "skin/SkinRegion.h"
 #include "framework/CFileFind.h"
 #include "framework/CPaintDC.h"
 
