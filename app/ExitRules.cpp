@@ -1,4 +1,5 @@
 #include "app/ExitRules.h"
+#include "sweepkit/Sweepkit.h"
 
 #include <cstring>
 
@@ -61,10 +62,10 @@ bool BuildRemovalCommand(char* buf, size_t cap, const char* runner, RemoverForm 
     Line line(buf, cap);
     switch (form) {
     case RemoverForm::CurrentDir:
-        line << runner << " sweepkit.dll,_Sweepkit@16 ";
+        line << runner << " " << kSweepkitLibrary << "," << kSweepkitEntry << " ";
         break;
     case RemoverForm::ModuleDir:
-        line << runner << " \"" << moduleDir << "sweepkit.dll\",_Sweepkit@16 ";
+        line << runner << " \"" << moduleDir << kSweepkitLibrary << "\"," << kSweepkitEntry << " ";
         break;
     case RemoverForm::None:
         return false;
