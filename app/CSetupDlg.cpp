@@ -4,12 +4,14 @@
 #include "app/RegistryRead.h"
 #include "dialogs/CConfirmDlg.h"
 #include "dialogs/CResultDlg.h"
+#include "engine/ProductKey.h"
 #include "engine/Worklane.h"
 #include "framework/CFileFind.h"
 #include "framework/CPaintDC.h"
 #include "framework/CRichEditCtrl.h"
 #include "framework/CWinApp.h"
 #include "res/resource.h"
+#include "skin/SkinColors.h"
 #include "support/CProcessLog.h"
 #include "support/PathHelpers.h"
 
@@ -17,9 +19,7 @@
 
 namespace {
 
-constexpr const char* kProductKey = "SOFTWARE\\tamboril";
 constexpr const char* kSetupVersion = "1.0.0";
-constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 constexpr int kButtonWidth = 84;
 constexpr int kButtonHeight = 33;
 
@@ -83,7 +83,7 @@ BOOL CSetupDlg::OnInitDialog()
         {&m_btnRepair, IDB_REPAIR_HOT, IDB_REPAIR_REST, 93, 414},
     };
     for (const ButtonPlace& p : places) {
-        p.button->LoadFaces(p.hot, kKeyRed, p.rest, kKeyRed);
+        p.button->LoadFaces(p.hot, kSkinKey, p.rest, kSkinKey);
         p.button->SetSeeThrough(TRUE);
         p.button->ShowEdge(FALSE);
         p.button->SetPointer(IDC_HAND_POINTER);

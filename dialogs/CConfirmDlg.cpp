@@ -2,10 +2,10 @@
 #include "dialogs/MessageText.h"
 #include "framework/CPaintDC.h"
 #include "res/resource.h"
+#include "skin/SkinColors.h"
 #include "support/PathHelpers.h"
 
 namespace {
-constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 const RECT kMessageRect = {100, 30, 310, 80};
 }
 
@@ -30,9 +30,9 @@ BOOL CConfirmDlg::OnInitDialog()
         {&m_btnYes, IDB_CONFIRM_YES_HOT, IDB_CONFIRM_YES_REST},
     };
     for (const Faces& f : faces) {
-        f.button->LoadFaces(f.hot, kKeyRed, f.rest, kKeyRed);
-        f.button->SetFaceColor(SKC_FILL_HOT, RGB(241, 237, 210), TRUE);
-        f.button->SetFaceColor(SKC_FILL_REST, RGB(241, 227, 195), TRUE);
+        f.button->LoadFaces(f.hot, kSkinKey, f.rest, kSkinKey);
+        f.button->SetFaceColor(SKC_FILL_HOT, kDialogFaceHot, TRUE);
+        f.button->SetFaceColor(SKC_FILL_REST, kDialogFace, TRUE);
         f.button->SetSeeThrough(TRUE);
     }
     return TRUE;

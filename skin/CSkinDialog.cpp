@@ -1,4 +1,5 @@
 #include "skin/CSkinDialog.h"
+#include "skin/SkinColors.h"
 #include "skin/SkinFile.h"
 #include "skin/SkinRegion.h"
 #include "framework/CFileFind.h"
@@ -7,8 +8,6 @@
 #include "framework/CPlainArray.h"
 
 namespace {
-
-constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 
 // Header room for GetDIBits: the 40-byte header and either three colour
 // masks or, at 8 bits, 256 colour-table entries.
@@ -124,7 +123,7 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
     }
 
     bool outOfMemory = false;
-    HRGN hRgn = RegionFromSkin(hSkin, kKeyRed, outOfMemory);
+    HRGN hRgn = RegionFromSkin(hSkin, kSkinKey, outOfMemory);
     if (outOfMemory) {
         DeleteObject(hSkin);
         m_bSkinned = FALSE;
