@@ -24,10 +24,10 @@ void CResultDlg::ReleaseBackground()
 }
 
 // The background lives only while the window does: every run loads it anew.
-void CResultDlg::DestroyWindow()
+void CResultDlg::OnNcDestroy()
 {
     ReleaseBackground();
-    CDialog::DestroyWindow();
+    CDialog::OnNcDestroy();
 }
 
 void CResultDlg::DoDataExchange(CDataExchange* pDX)
