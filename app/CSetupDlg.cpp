@@ -186,6 +186,8 @@ void CSetupDlg::OnBtnInstall()
         m_bInstallMode = 1;
         StartSetup("Install.xml");
     } else {
+        // Declining the license ends the program: the main window closes
+        // with IDOK, without the exit sequence, and nothing is installed.
         CDialog::OnOK();
     }
 }
@@ -240,6 +242,9 @@ void CSetupDlg::StartSetup(CString strScriptName)
     m_pszScript = m_strScript.GetBuffer(m_strScript.GetLength() + 1);
 
     if (FileExists(m_pszScript)) {
+        // The open stream is not read: it holds Sweepkit.dll open while the
+        // script runs, so that no step of it can delete the library the exit
+        // sequence needs. DelMe closes it just before starting it.
         if (m_fpRemover)
             fclose(m_fpRemover);
         m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");

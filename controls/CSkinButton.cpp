@@ -131,6 +131,9 @@ void CSkinButton::ReleaseFaces(BOOL bDelete)
     }
 }
 
+// The setters repaint only for a bRepaint of exactly 1, not for any other
+// nonzero value: callers pass TRUE or FALSE, and a stray flag value never
+// causes a repaint.
 void CSkinButton::SetSeeThrough(BOOL bRepaint)
 {
     m_bSeeThrough = TRUE;
@@ -211,6 +214,9 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
     CString strText = GetWindowText();
     RECT rCaption = lpDIS->rcItem;
     if (m_faceHot.hImage) {
+        // The mask blit turns a set mask bit into the context's background
+        // colour: white, ANDed in, leaves the pixels under the key-coloured
+        // part of the face as they are. Any other background would tint them.
         SetBkColor(hdc, RGB(255, 255, 255));
         PaintFace(hdc, !strText.IsEmpty(), lpDIS->rcItem, rCaption, m_bDown);
     }

@@ -50,6 +50,9 @@ BOOL CResultDlg::OnInitDialog()
     m_btnOK.LoadFaces(IDB_RESULT_YES_HOT, key, IDB_RESULT_YES_REST, key);
     m_btnOK.SetSeeThrough(TRUE);
     m_btnOK.ShowEdge(FALSE);
+    // The template's No button is hidden and stays so: the notice has one
+    // answer. It is dressed all the same, so that a template that shows it
+    // gets a finished button rather than a plain one.
     m_btnNo.LoadFaces(IDB_RESULT_NO_HOT, key, IDB_RESULT_NO_REST, key);
     m_btnNo.SetSeeThrough(TRUE);
     m_btnNo.ShowEdge(FALSE);
