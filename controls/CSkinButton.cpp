@@ -1,5 +1,6 @@
 #include "controls/CSkinButton.h"
 #include "controls/SkinButtonLayout.h"
+#include "framework/CMemoryDC.h"
 #include "framework/CWinApp.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ void FillSolid(HDC hdc, const RECT& rc, COLORREF clr)
 
 CSkinButton::CSkinButton()
     : m_bSeeThrough(FALSE), m_bHot(FALSE), m_bDown(FALSE), m_bGrayed(FALSE), m_bEdge(TRUE),
-      m_hPointer(nullptr), m_dcUnder(nullptr), m_hOldUnder(nullptr)
+      m_hPointer(nullptr)
 {
     ReleaseFaces(FALSE);
     ResetFaceColors(FALSE);
@@ -99,21 +100,14 @@ HBITMAP CSkinButton::BuildKeyMask(HBITMAP hImage, UINT cx, UINT cy, COLORREF clr
     HBITMAP hMask = CreateBitmap(static_cast<int>(cx), static_cast<int>(cy), 1, 1, nullptr);
     if (!hMask)
         return nullptr;
-    HDC hdcFace = CreateCompatibleDC(nullptr);
-    HDC hdcMask = CreateCompatibleDC(nullptr);
-    HGDIOBJ hOldFace = SelectObject(hdcFace, hImage);
-    HGDIOBJ hOldMask = SelectObject(hdcMask, hMask);
+    CMemoryDC dcFace(nullptr, hImage);
+    CMemoryDC dcMask(nullptr, hMask);
 
-    SetBkColor(hdcFace, clrKey);
-    BitBlt(hdcMask, 0, 0, static_cast<int>(cx), static_cast<int>(cy), hdcFace, 0, 0, SRCCOPY);
-    SetTextColor(hdcFace, RGB(255, 255, 255));
-    SetBkColor(hdcFace, RGB(0, 0, 0));
-    BitBlt(hdcFace, 0, 0, static_cast<int>(cx), static_cast<int>(cy), hdcMask, 0, 0, SRCAND);
-
-    SelectObject(hdcFace, hOldFace);
-    SelectObject(hdcMask, hOldMask);
-    DeleteDC(hdcFace);
-    DeleteDC(hdcMask);
+    SetBkColor(dcFace, clrKey);
+    BitBlt(dcMask, 0, 0, static_cast<int>(cx), static_cast<int>(cy), dcFace, 0, 0, SRCCOPY);
+    SetTextColor(dcFace, RGB(255, 255, 255));
+    SetBkColor(dcFace, RGB(0, 0, 0));
+    BitBlt(dcFace, 0, 0, static_cast<int>(cx), static_cast<int>(cy), dcMask, 0, 0, SRCAND);
     return hMask;
 }
 
@@ -144,14 +138,8 @@ void CSkinButton::SetSeeThrough(BOOL bRepaint)
 
 void CSkinButton::DropUnder()
 {
-    if (m_dcUnder && m_hOldUnder)
-        SelectObject(m_dcUnder, m_hOldUnder);
-    m_hOldUnder = nullptr;
+    m_dcUnder.Release();
     m_bmpUnder.DeleteObject();
-    if (m_dcUnder) {
-        DeleteDC(m_dcUnder);
-        m_dcUnder = nullptr;
-    }
 }
 
 void CSkinButton::ShowEdge(BOOL bShow)
@@ -262,9 +250,8 @@ void CSkinButton::PasteUnder(HDC hdc)
     MapWindowPoints(nullptr, hParent, reinterpret_cast<POINT*>(&rw), 2);
 
     if (!m_dcUnder) {
-        m_dcUnder = CreateCompatibleDC(hdcParent);
         m_bmpUnder.CreateCompatibleBitmap(hdcParent, w, h);
-        m_hOldUnder = SelectObject(m_dcUnder, m_bmpUnder);
+        m_dcUnder.Create(hdcParent, m_bmpUnder);
         BitBlt(m_dcUnder, 0, 0, w, h, hdcParent, rw.left, rw.top, SRCCOPY);
     }
     BitBlt(hdc, 0, 0, w, h, m_dcUnder, 0, 0, SRCCOPY);
@@ -279,18 +266,12 @@ void CSkinButton::PaintFace(HDC hdc, BOOL bHasCaption, const RECT& rItem, RECT& 
     RECT f;
     PlaceFace(bHasCaption, rItem, rCaption, bPressed, static_cast<int>(face.cx), static_cast<int>(face.cy), f);
 
-    HDC hdcImage = CreateCompatibleDC(hdc);
-    HDC hdcMask = CreateCompatibleDC(nullptr);
-    HGDIOBJ hOldImage = SelectObject(hdcImage, face.hImage);
-    HGDIOBJ hOldMask = SelectObject(hdcMask, face.hKeyMask);
+    CMemoryDC dcImage(hdc, face.hImage);
+    CMemoryDC dcMask(nullptr, face.hKeyMask);
     const int cx = static_cast<int>(face.cx);
     const int cy = static_cast<int>(face.cy);
-    BitBlt(hdc, f.left, f.top, cx, cy, hdcMask, 0, 0, SRCAND);
-    BitBlt(hdc, f.left, f.top, cx, cy, hdcImage, 0, 0, SRCPAINT);
-    SelectObject(hdcImage, hOldImage);
-    SelectObject(hdcMask, hOldMask);
-    DeleteDC(hdcImage);
-    DeleteDC(hdcMask);
+    BitBlt(hdc, f.left, f.top, cx, cy, dcMask, 0, 0, SRCAND);
+    BitBlt(hdc, f.left, f.top, cx, cy, dcImage, 0, 0, SRCPAINT);
 }
 
 // Measured word-wrapped, centred in the caption rectangle; a disabled

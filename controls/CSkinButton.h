@@ -6,6 +6,7 @@
 #pragma once
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
+#include "framework/CMemoryDC.h"
 
 // A face bitmap, its size and its key mask (bit set where the face had the
 // key colour; those face pixels are black after loading).
@@ -79,9 +80,10 @@ protected:
     HCURSOR m_hPointer;
     SkinFace m_faceHot;
     SkinFace m_faceRest;
-    HDC m_dcUnder;
+    // The parent's pixels behind the button, captured once (PasteUnder);
+    // the bitmap is declared first so that it outlives its context.
     CBitmap m_bmpUnder;
-    HGDIOBJ m_hOldUnder;
+    CMemoryDC m_dcUnder;
 
 private:
     int StoreFace(SkinFace& face, HBITMAP hImage, COLORREF clrKey);

@@ -1,5 +1,6 @@
 #include "dialogs/CResultDlg.h"
 #include "dialogs/MessageText.h"
+#include "framework/CMemoryDC.h"
 #include "framework/CPaintDC.h"
 #include "res/resource.h"
 
@@ -73,13 +74,10 @@ void CResultDlg::OnPaint()
 {
     CPaintDC dc(m_hWnd);
     if (m_pBackground && m_pBackground->GetSafeHandle()) {
-        HDC mem = CreateCompatibleDC(dc);
+        CMemoryDC mem(dc, m_pBackground->GetSafeHandle());
         RECT rc;
         GetClientRect(m_hWnd, &rc);
-        HGDIOBJ old = SelectObject(mem, m_pBackground->GetSafeHandle());
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
     }
     DrawMessageText(dc, m_strMessage, kMessageRect);
 }

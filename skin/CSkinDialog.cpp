@@ -64,22 +64,12 @@ POINT PointFromLParam(LPARAM lParam)
 
 CSkinDialog::CSkinDialog(UINT nIDTemplate, CWnd* pParent)
     : CDialog(nIDTemplate, pParent),
-      m_hdcSkin(nullptr), m_nSkinWidth(0), m_nSkinHeight(0), m_bDragging(0), m_ptGrab{0, 0},
+      m_nSkinWidth(0), m_nSkinHeight(0), m_bDragging(0), m_ptGrab{0, 0},
       m_bSkinned(FALSE)
 {
 }
 
-// The skin bitmap has no handle of its own here: it is whatever the memory
-// context holds, and goes with it.
-CSkinDialog::~CSkinDialog()
-{
-    if (m_hdcSkin) {
-        HGDIOBJ hSkin = GetCurrentObject(m_hdcSkin, OBJ_BITMAP);
-        DeleteDC(m_hdcSkin);
-        DeleteObject(hSkin);
-        m_hdcSkin = nullptr;
-    }
-}
+CSkinDialog::~CSkinDialog() = default;
 
 // Every failure leaves a working dialog: no skin file, a display of 16
 // colours or fewer, a file that does not load as a bitmap, or memory running
@@ -130,10 +120,10 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
         return TRUE;
     }
 
+    m_bmpSkin.Attach(hSkin);
     HDC hdcWnd = GetDC(m_hWnd);
-    m_hdcSkin = CreateCompatibleDC(hdcWnd);
+    m_dcSkin.Create(hdcWnd, m_bmpSkin);
     ReleaseDC(m_hWnd, hdcWnd);
-    SelectObject(m_hdcSkin, hSkin);
 
     SetWindowPos(m_hWnd, nullptr, 0, 0, m_nSkinWidth, m_nSkinHeight, SWP_NOMOVE | SWP_NOZORDER);
     SetWindowRgn(m_hWnd, hRgn, FALSE);
@@ -229,8 +219,8 @@ bool CSkinDialog::OnPaint()
     if (!m_bSkinned)
         return false;
     CPaintDC dc(m_hWnd);
-    if (m_hdcSkin)
-        BitBlt(dc, 0, 0, m_nSkinWidth, m_nSkinHeight, m_hdcSkin, 0, 0, SRCCOPY);
+    if (m_dcSkin)
+        BitBlt(dc, 0, 0, m_nSkinWidth, m_nSkinHeight, m_dcSkin, 0, 0, SRCCOPY);
     return true;
 }
 
@@ -238,7 +228,7 @@ bool CSkinDialog::OnEraseBkgnd(HDC hdc, LRESULT& result)
 {
     if (!m_bSkinned)
         return false;
-    result = BitBlt(hdc, 0, 0, m_nSkinWidth, m_nSkinHeight, m_hdcSkin, 0, 0, SRCCOPY);
+    result = BitBlt(hdc, 0, 0, m_nSkinWidth, m_nSkinHeight, m_dcSkin, 0, 0, SRCCOPY);
     return true;
 }
 

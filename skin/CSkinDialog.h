@@ -3,7 +3,9 @@
 // it from its outline. Without a usable skin it stays a plain dialog of its
 // template's size. Either way it can be dragged by its own surface.
 #pragma once
+#include "framework/CBitmap.h"
 #include "framework/CDialog.h"
+#include "framework/CMemoryDC.h"
 #include "framework/CString.h"
 
 class CSkinDialog : public CDialog {
@@ -30,7 +32,10 @@ protected:
 
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-    HDC m_hdcSkin;
+    // The skin bitmap and the memory context that shows it; the bitmap is
+    // declared first so that it outlives its context.
+    CBitmap m_bmpSkin;
+    CMemoryDC m_dcSkin;
     int m_nSkinWidth;
     int m_nSkinHeight;
     UINT m_bDragging : 1;
