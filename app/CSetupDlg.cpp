@@ -37,7 +37,6 @@ CSetupDlg::CSetupDlg(CWnd* pParent)
     : CSkinDialog(IDD_SETUP, pParent), m_dlgLicense(nullptr)
 {
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_SETUP));
-    m_hEngine = nullptr;
     m_fpRemover = nullptr;
     m_pszScript = nullptr;
     m_strUninstallScript = GetModuleDir() + "UnInstall.xml";
@@ -225,17 +224,14 @@ BOOL CSetupDlg::Confirm(int nMode)
 void CSetupDlg::StartSetup(CString strScriptName)
 {
     CString engine = GetModuleDir() + "Worklane.dll";
-    HMODULE previous = m_hEngine;
-    m_hEngine = LoadLibraryA(engine);
-    // A second run loads the same library again: drop the earlier reference
-    // so that the exit sequence's one release unloads it.
-    if (previous)
-        FreeLibrary(previous);
-    if (!m_hEngine)
+    // A second run loads the same library again: the earlier reference is
+    // dropped, so that the exit sequence's one release unloads it.
+    m_engine.Reset(LoadLibraryA(engine));
+    if (!m_engine)
         AfxMessageBox(CString("LoadLibrary Fail: ") + engine);
 
-    PFN_EXECTASK pfnExecTask = m_hEngine
-        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_hEngine, kExecTaskExport)))
+    PFN_EXECTASK pfnExecTask = m_engine
+        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_engine, kExecTaskExport)))
         : nullptr;
 
     m_strScript = GetModuleDir() + strScriptName;
@@ -252,9 +248,8 @@ void CSetupDlg::StartSetup(CString strScriptName)
             pfnExecTask(m_pszScript, 1, this);
             theLog.Write("StartSetup lpproc ");
         }
-    } else if (m_hEngine) {
-        FreeLibrary(m_hEngine);
-        m_hEngine = nullptr;
+    } else {
+        m_engine.Free();
     }
 }
 
@@ -272,12 +267,10 @@ LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
     return 0;
 }
 
+// The engine is released first, before anything is started or deleted.
 void CSetupDlg::OnBtnClose()
 {
-    if (m_hEngine) {
-        FreeLibrary(m_hEngine);
-        m_hEngine = nullptr;
-    }
+    m_engine.Free();
     CString temp = GetTempDir();
     CString file = temp + "KyUnInstall.exe";
     CString parameters = WithoutTrailingBackslashes(GetModuleDir());
@@ -312,10 +305,10 @@ void CSetupDlg::DelMe()
     const RemovalPlan plan = PlanRemoval(facts);
     if (!plan.removeEngine)
         return;
-    if (m_hEngine) {
-        FreeLibrary(m_hEngine);
-        m_hEngine = nullptr;
-    }
+    // The release order matters: the engine is let go before its file is
+    // deleted, and the stream on Sweepkit.dll is closed before rundll32 is
+    // started on it.
+    m_engine.Free();
     if (m_fpRemover) {
         fclose(m_fpRemover);
         m_fpRemover = nullptr;

@@ -6,6 +6,7 @@
 #include "skin/CSkinDialog.h"
 #include "dialogs/CLicenseDlg.h"
 #include "controls/CSkinButton.h"
+#include "framework/CLibrary.h"
 #include "framework/CStatic.h"
 
 class CSetupDlg : public CSkinDialog {
@@ -41,7 +42,7 @@ private:
     FILE* m_fpRemover;
     CString m_strUninstallScript;
     CLicenseDlg m_dlgLicense;
-    HMODULE m_hEngine;
+    CLibrary m_engine;
     char* m_pszScript;
     CString m_strScript;
     CSkinButton m_btnClose;
