@@ -1,6 +1,5 @@
 #include "dialogs/CConfirmDlg.h"
 #include "dialogs/MessageText.h"
-#include "framework/CPaintDC.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
 #include "support/PathHelpers.h"
@@ -38,20 +37,8 @@ BOOL CConfirmDlg::OnInitDialog()
     return TRUE;
 }
 
-bool CConfirmDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+// The question goes over the skin in the default font.
+void CConfirmDlg::PaintOverSkin(HDC hdc)
 {
-    if (msg == WM_PAINT) {
-        OnPaint();
-        result = 0;
-        return true;
-    }
-    return CSkinDialog::OnMessage(msg, wParam, lParam, result);
-}
-
-// Beginning the paint erases the background, which the skin base answers
-// by copying the skin; the question goes on top in the default font.
-void CConfirmDlg::OnPaint()
-{
-    CPaintDC dc(m_hWnd);
-    DrawMessageText(dc, m_strMessage, kMessageRect);
+    DrawMessageText(hdc, m_strMessage, kMessageRect);
 }

@@ -191,8 +191,7 @@ bool CSkinDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& res
 {
     switch (msg) {
     case WM_PAINT:
-        if (!OnPaint())
-            break;
+        OnPaint();
         result = 0;
         return true;
     case WM_ERASEBKGND:
@@ -214,14 +213,19 @@ bool CSkinDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& res
     return CDialog::OnMessage(msg, wParam, lParam, result);
 }
 
-bool CSkinDialog::OnPaint()
+// Every paint goes through here: the skin, then the dialog's own drawing
+// over it. The skin is painted whether or not beginning the paint erased
+// the background first.
+void CSkinDialog::OnPaint()
 {
-    if (!m_bSkinned)
-        return false;
     CPaintDC dc(m_hWnd);
-    if (m_dcSkin)
+    if (m_bSkinned && m_dcSkin)
         BitBlt(dc, 0, 0, m_nSkinWidth, m_nSkinHeight, m_dcSkin, 0, 0, SRCCOPY);
-    return true;
+    PaintOverSkin(dc);
+}
+
+void CSkinDialog::PaintOverSkin(HDC)
+{
 }
 
 bool CSkinDialog::OnEraseBkgnd(HDC hdc, LRESULT& result)

@@ -32,6 +32,11 @@ protected:
 
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+    // What a dialog draws over its face at every paint, after the base has
+    // painted the skin (or, without one, the plain dialog's background).
+    // The default draws nothing.
+    virtual void PaintOverSkin(HDC hdc);
+
     // The skin bitmap and the memory context that shows it; the bitmap is
     // declared first so that it outlives its context.
     CBitmap m_bmpSkin;
@@ -44,7 +49,7 @@ protected:
     BOOL m_bSkinned;
 
 private:
-    bool OnPaint();
+    void OnPaint();
     bool OnEraseBkgnd(HDC hdc, LRESULT& result);
     void OnLButtonDown(POINT pt);
     void OnMouseMove(POINT pt);
