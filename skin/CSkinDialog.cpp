@@ -1,42 +1,12 @@
 #include "skin/CSkinDialog.h"
 #include "skin/SkinColors.h"
 #include "skin/SkinFile.h"
+#include "skin/SkinOutline.h"
 #include "skin/SkinRegion.h"
 #include "framework/CFileFind.h"
 #include "framework/CPaintDC.h"
 
-#include "framework/CPlainArray.h"
-
 namespace {
-
-// Header room for GetDIBits: the 40-byte header and either three colour
-// masks or, at 8 bits, 256 colour-table entries.
-constexpr size_t kHeaderWithPalette = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
-
-// The display's information context for the life of the object.
-struct InfoContext {
-    InfoContext() : hdc(CreateICA("DISPLAY", nullptr, nullptr, nullptr)) {}
-    ~InfoContext() { DeleteDC(hdc); }
-    InfoContext(const InfoContext&) = delete;
-    InfoContext& operator=(const InfoContext&) = delete;
-    HDC hdc;
-};
-
-// The image size the header reports, but never less than the rows GetDIBits
-// writes for that header, plus four spare bytes past the last pixel; 0 for
-// a size no buffer can have.
-size_t PixelBufferSize(const BITMAPINFOHEADER& hdr)
-{
-    const long long stride = ((static_cast<long long>(hdr.biWidth) * hdr.biBitCount + 31) / 32) * 4;
-    const long long rows = hdr.biHeight < 0 ? -static_cast<long long>(hdr.biHeight) : hdr.biHeight;
-    long long size = stride * rows;
-    if (size < static_cast<long long>(hdr.biSizeImage))
-        size = hdr.biSizeImage;
-    size += 4;
-    if (size <= 0 || size > 0x7FFFFFFF)
-        return 0;
-    return static_cast<size_t>(size);
-}
 
 // The file's start and length against what its headers declare. A file
 // that cannot be read is left to the loader.
@@ -112,6 +82,10 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
         return TRUE;
     }
 
+    BITMAP bm = {};
+    GetObjectA(hSkin, sizeof(bm), &bm);
+    m_nSkinWidth = bm.bmWidth;
+    m_nSkinHeight = bm.bmHeight;
     bool outOfMemory = false;
     HRGN hRgn = RegionFromSkin(hSkin, kSkinKey, outOfMemory);
     if (outOfMemory) {
@@ -128,63 +102,6 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
     SetWindowPos(m_hWnd, nullptr, 0, 0, m_nSkinWidth, m_nSkinHeight, SWP_NOMOVE | SWP_NOZORDER);
     SetWindowRgn(m_hWnd, hRgn, FALSE);
     return TRUE;
-}
-
-// Reads the bitmap back in the display's own format and scans it row by
-// row. The pixel buffer has four spare bytes past the image, and is never
-// smaller than the rows GetDIBits writes for the header it reported.
-//
-// Under Wine a window region of more than about 32,000 rectangles makes the
-// X server reject it and the process dies in SetWindowRgn; one of 150,000
-// takes ExtCreateRegion more than a minute. An outline needing more than
-// kMaxRegionRects rectangles is therefore treated as one the system refused:
-// the window keeps its rectangle, sized and painted from the skin.
-HRGN CSkinDialog::RegionFromSkin(HBITMAP hSkin, COLORREF clrKey, bool& bOutOfMemory)
-{
-    bOutOfMemory = false;
-    BITMAP bm = {};
-    GetObjectA(hSkin, sizeof(bm), &bm);
-    m_nSkinWidth = bm.bmWidth;
-    m_nSkinHeight = bm.bmHeight;
-
-    union {
-        BITMAPINFO info;
-        BYTE bytes[kHeaderWithPalette];
-    } header = {};
-    header.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    CPlainArray<BYTE> pixels;
-    {
-        InfoContext ic;
-        GetDIBits(ic.hdc, hSkin, 0, static_cast<UINT>(bm.bmHeight), nullptr, &header.info, DIB_RGB_COLORS);
-        const size_t size = PixelBufferSize(header.info.bmiHeader);
-        if (size == 0 || !pixels.SetSize(size)) {
-            bOutOfMemory = true;
-            return nullptr;
-        }
-        GetDIBits(ic.hdc, hSkin, 0, static_cast<UINT>(header.info.bmiHeader.biHeight), pixels.GetData(),
-                  &header.info, DIB_RGB_COLORS);
-    }
-
-    const BITMAPINFOHEADER& hdr = header.info.bmiHeader;
-    SkinPixels px;
-    px.width = hdr.biWidth;
-    px.height = hdr.biHeight;
-    px.bitCount = hdr.biBitCount;
-    px.stride = (bm.bmWidthBytes + 3) & ~3;
-    px.bits = pixels.GetData();
-    px.size = pixels.GetSize();
-    if (hdr.biBitCount == 8)
-        px.palette = reinterpret_cast<const DWORD*>(header.bytes + sizeof(BITMAPINFOHEADER));
-
-    RegionBlock block(hdr.biHeight > 0 ? static_cast<DWORD>(hdr.biHeight) : 0);
-    const bool scanned = ScanSkinRows(px, SkinKeyForBits(clrKey, hdr.biBitCount), block, kMaxRegionRects);
-    if (block.OutOfMemory()) {
-        bOutOfMemory = true;
-        return nullptr;
-    }
-    if (!scanned || block.Count() > kMaxRegionRects)
-        return nullptr;
-    return ExtCreateRegion(nullptr, block.Size(), block.Data());
 }
 
 bool CSkinDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)

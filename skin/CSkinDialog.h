@@ -19,17 +19,7 @@ public:
     // the window. Always TRUE.
     virtual BOOL LoadSkin(const CString& strPath);
 
-    // Outlines with more rectangles than this are not handed to the window
-    // (see RegionFromSkin).
-    static constexpr DWORD kMaxRegionRects = 30000;
-
 protected:
-    // The region of every pixel of hSkin that is not clrKey, top-left pixel
-    // at (0, 0); stores the bitmap's size. Null when the system refuses the
-    // region or the outline is too complex, and also when the memory for
-    // the pixels or the outline is not there, which sets bOutOfMemory.
-    HRGN RegionFromSkin(HBITMAP hSkin, COLORREF clrKey, bool& bOutOfMemory);
-
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
     // What a dialog draws over its face at every paint, after the base has
