@@ -181,6 +181,12 @@ int CSkinButton::ResetFaceColors(BOOL bRepaint)
     return SKB_OK;
 }
 
+ButtonState CSkinButton::State() const
+{
+    return ButtonState{m_bHot != FALSE, m_bDown != FALSE, m_bGrayed != FALSE, m_faceRest.hImage != nullptr,
+                       m_bEdge != FALSE};
+}
+
 // The whole button, from the background up, at every draw. Focus and the
 // default-button frame are never shown.
 void CSkinButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
@@ -196,7 +202,7 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
     else
         PaintFill(hdc, r);
 
-    if (m_bEdge && (m_bDown || m_bHot))
+    if (Look().edge)
         PaintEdge(hdc, r);
 
     CString strText = GetWindowText();
@@ -214,7 +220,7 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
 
 int CSkinButton::PaintFill(HDC hdc, const RECT& rect)
 {
-    FillSolid(hdc, rect, m_clrFace[(m_bHot || m_bDown) ? SKC_FILL_HOT : SKC_FILL_REST]);
+    FillSolid(hdc, rect, m_clrFace[Look().fillRole]);
     return 0;
 }
 
@@ -224,8 +230,9 @@ int CSkinButton::PaintEdge(HDC hdc, const RECT& rect)
 {
     COLORREF clrHighlight = GetSysColor(COLOR_BTNHIGHLIGHT);
     COLORREF clrShadow = GetSysColor(COLOR_BTNSHADOW);
-    COLORREF clrA = m_bDown ? clrShadow : clrHighlight;
-    COLORREF clrB = m_bDown ? clrHighlight : clrShadow;
+    const bool sunken = Look().sunken;
+    COLORREF clrA = sunken ? clrShadow : clrHighlight;
+    COLORREF clrB = sunken ? clrHighlight : clrShadow;
     EdgeStrokes e = EdgeFor(rect);
     for (const RECT& rc : e.a)
         FillSolid(hdc, rc, clrA);
@@ -262,7 +269,9 @@ void CSkinButton::PasteUnder(HDC hdc)
 // then the face with SRCPAINT: the blackened key pixels add nothing.
 void CSkinButton::PaintFace(HDC hdc, BOOL bHasCaption, const RECT& rItem, RECT& rCaption, BOOL bPressed)
 {
-    const SkinFace& face = (m_bHot || bPressed) ? m_faceHot : (m_faceRest.hImage ? m_faceRest : m_faceHot);
+    ButtonState state = State();
+    state.down = bPressed != FALSE;
+    const SkinFace& face = LookOf(state).hotFace ? m_faceHot : m_faceRest;
     RECT f;
     PlaceFace(bHasCaption, rItem, rCaption, bPressed, static_cast<int>(face.cx), static_cast<int>(face.cy), f);
 
@@ -285,7 +294,8 @@ void CSkinButton::PaintCaption(HDC hdc, const CString& strText, RECT c)
     POINT d = CaptionOffset(a, c);
     OffsetRect(&c, d.x, d.y);
     SetBkMode(hdc, TRANSPARENT);
-    if (m_bGrayed) {
+    const ButtonLook look = Look();
+    if (look.embossed) {
         OffsetRect(&c, 1, 1);
         SetTextColor(hdc, GetSysColor(COLOR_BTNHIGHLIGHT));
         DrawTextA(hdc, strText, -1, &c, DT_WORDBREAK | DT_CENTER);
@@ -293,7 +303,7 @@ void CSkinButton::PaintCaption(HDC hdc, const CString& strText, RECT c)
         SetTextColor(hdc, GetSysColor(COLOR_BTNSHADOW));
         DrawTextA(hdc, strText, -1, &c, DT_WORDBREAK | DT_CENTER);
     } else {
-        SetTextColor(hdc, m_clrFace[(m_bHot || m_bDown) ? SKC_TEXT_HOT : SKC_TEXT_REST]);
+        SetTextColor(hdc, m_clrFace[look.textRole]);
         DrawTextA(hdc, strText, -1, &c, DT_WORDBREAK | DT_CENTER);
     }
 }

@@ -7,6 +7,7 @@
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
 #include "framework/CMemoryDC.h"
+#include "controls/SkinButtonLayout.h"
 
 // A face bitmap, its size and its key mask (bit set where the face had the
 // key colour; those face pixels are black after loading).
@@ -16,14 +17,6 @@ struct SkinFace {
     UINT cy;
     HBITMAP hKeyMask;
     COLORREF clrKey;
-};
-
-// Colour roles: indexes into the button's colour table.
-enum : BYTE {
-    SKC_FILL_HOT = 0,
-    SKC_TEXT_HOT = 1,
-    SKC_FILL_REST = 2,
-    SKC_TEXT_REST = 3,
 };
 
 // Results of the setters.
@@ -86,6 +79,8 @@ protected:
     CMemoryDC m_dcUnder;
 
 private:
+    ButtonState State() const;
+    ButtonLook Look() const { return LookOf(State()); }
     int StoreFace(SkinFace& face, HBITMAP hImage, COLORREF clrKey);
     void DropUnder();
     void TrackHot(WPARAM keys, POINT pt);

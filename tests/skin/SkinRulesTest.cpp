@@ -422,6 +422,34 @@ TEST(SkinButtonLayout, CaptionOffsetCentresTheMeasuredBlock)
 // Which colour each pixel of a rectangle's edge takes: 'A' top and left,
 // 'B' right and bottom (with the top-right and bottom-left corners), '.'
 // none, '!' both strokes.
+// Which face, colours and edge a button draws in which state.
+TEST(SkinButtonLayout, LookInEachState)
+{
+    struct Case { ButtonState state; ButtonLook look; const char* what; };
+    const Case cases[] = {
+        {{false, false, false, true, true}, {false, SKC_FILL_REST, SKC_TEXT_REST, false, false, false}, "at rest"},
+        {{false, false, false, false, true}, {true, SKC_FILL_REST, SKC_TEXT_REST, false, false, false},
+         "at rest without a rest face: the hot face"},
+        {{true, false, false, true, true}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, true, false, false}, "hot: raised"},
+        {{false, true, false, true, true}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, true, true, false},
+         "pressed, the pointer gone: sunken"},
+        {{true, true, false, true, true}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, true, true, false}, "hot and pressed"},
+        {{true, false, false, true, false}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, false, false, false},
+         "hot with the edge turned off"},
+        {{false, false, true, true, true}, {false, SKC_FILL_REST, SKC_TEXT_REST, false, false, true},
+         "grayed: embossed caption, rest face"},
+    };
+    for (const Case& c : cases) {
+        const ButtonLook look = LookOf(c.state);
+        EXPECT_EQ(c.look.hotFace, look.hotFace) << c.what;
+        EXPECT_EQ(c.look.fillRole, look.fillRole) << c.what;
+        EXPECT_EQ(c.look.textRole, look.textRole) << c.what;
+        EXPECT_EQ(c.look.edge, look.edge) << c.what;
+        EXPECT_EQ(c.look.sunken, look.sunken) << c.what;
+        EXPECT_EQ(c.look.embossed, look.embossed) << c.what;
+    }
+}
+
 TEST(SkinButtonLayout, EdgeStrokes)
 {
     struct Case { RECT rect; const char* pixels; };
