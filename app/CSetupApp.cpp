@@ -1,8 +1,16 @@
 #include "app/CSetupApp.h"
 #include "app/CSetupDlg.h"
+#include "framework/Memory.h"
+#include "skin/SkinColors.h"
+#include "support/CProcessLog.h"
 #include "support/PathHelpers.h"
 
 CSetupApp theApp;
+
+CSetupApp::CSetupApp()
+{
+    SetOutOfMemoryReport(LogOutOfMemory);
+}
 
 BOOL CSetupApp::InitInstance()
 {
@@ -18,7 +26,7 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
 
     Enable3dControlsStatic();
-    SetDialogBkColor(RGB(241, 227, 195), RGB(0, 0, 0));
+    SetDialogBkColor(kDialogFace, RGB(0, 0, 0));
 
     CSetupDlg dlg(nullptr);
     m_pMainWnd = &dlg;

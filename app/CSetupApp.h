@@ -5,6 +5,8 @@
 // window modally and ends the process when it closes.
 class CSetupApp : public CWinApp {
 public:
+    // Running out of memory from the start on is reported in the log.
+    CSetupApp();
     BOOL InitInstance() override;
 };
 

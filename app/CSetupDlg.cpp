@@ -1,14 +1,17 @@
 #include "app/CSetupDlg.h"
+#include "app/CompareVersions.h"
 #include "app/ExitRules.h"
 #include "app/RegistryRead.h"
 #include "dialogs/CConfirmDlg.h"
 #include "dialogs/CResultDlg.h"
+#include "engine/ProductKey.h"
 #include "engine/Worklane.h"
 #include "framework/CFileFind.h"
 #include "framework/CPaintDC.h"
 #include "framework/CRichEditCtrl.h"
 #include "framework/CWinApp.h"
 #include "res/resource.h"
+#include "skin/SkinColors.h"
 #include "support/CProcessLog.h"
 #include "support/PathHelpers.h"
 
@@ -16,9 +19,7 @@
 
 namespace {
 
-constexpr const char* kProductKey = "SOFTWARE\\tamboril";
 constexpr const char* kSetupVersion = "1.0.0";
-constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 constexpr int kButtonWidth = 84;
 constexpr int kButtonHeight = 33;
 
@@ -36,7 +37,6 @@ CSetupDlg::CSetupDlg(CWnd* pParent)
     : CSkinDialog(IDD_SETUP, pParent), m_dlgLicense(nullptr)
 {
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_SETUP));
-    m_hEngine = nullptr;
     m_fpRemover = nullptr;
     m_pszScript = nullptr;
     m_strUninstallScript = GetModuleDir() + "UnInstall.xml";
@@ -82,7 +82,7 @@ BOOL CSetupDlg::OnInitDialog()
         {&m_btnRepair, IDB_REPAIR_HOT, IDB_REPAIR_REST, 93, 414},
     };
     for (const ButtonPlace& p : places) {
-        p.button->LoadFaces(p.hot, kKeyRed, p.rest, kKeyRed);
+        p.button->LoadFaces(p.hot, kSkinKey, p.rest, kSkinKey);
         p.button->SetSeeThrough(TRUE);
         p.button->ShowEdge(FALSE);
         p.button->SetPointer(IDC_HAND_POINTER);
@@ -178,23 +178,6 @@ BOOL CSetupDlg::CheckVersion(CString strRegPath, CString strVersion)
     return bNewer;
 }
 
-BOOL CSetupDlg::CompareVersions(CString strNew, CString strOld)
-{
-    CString tokNew, tokOld;
-    for (;;) {
-        BOOL more = SplitToken(strNew, tokNew, ".");
-        if (SplitToken(strOld, tokOld, "."))
-            more = TRUE;
-        int order = tokNew.Compare(tokOld);
-        if (order > 0)
-            return TRUE;
-        if (order < 0)
-            return FALSE;
-        if (!more)
-            return FALSE;
-    }
-}
-
 void CSetupDlg::OnBtnInstall()
 {
     if (m_dlgLicense.DoModal() == IDOK && m_dlgLicense.m_bAgreed == 1) {
@@ -202,6 +185,8 @@ void CSetupDlg::OnBtnInstall()
         m_bInstallMode = 1;
         StartSetup("Install.xml");
     } else {
+        // Declining the license ends the program: the main window closes
+        // with IDOK, without the exit sequence, and nothing is installed.
         CDialog::OnOK();
     }
 }
@@ -239,23 +224,23 @@ BOOL CSetupDlg::Confirm(int nMode)
 void CSetupDlg::StartSetup(CString strScriptName)
 {
     CString engine = GetModuleDir() + "Worklane.dll";
-    HMODULE previous = m_hEngine;
-    m_hEngine = LoadLibraryA(engine);
-    // A second run loads the same library again: drop the earlier reference
-    // so that the exit sequence's one release unloads it.
-    if (previous)
-        FreeLibrary(previous);
-    if (!m_hEngine)
+    // A second run loads the same library again: the earlier reference is
+    // dropped, so that the exit sequence's one release unloads it.
+    m_engine.Reset(LoadLibraryA(engine));
+    if (!m_engine)
         AfxMessageBox(CString("LoadLibrary Fail: ") + engine);
 
-    PFN_EXECTASK pfnExecTask = m_hEngine
-        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_hEngine, kExecTaskExport)))
+    PFN_EXECTASK pfnExecTask = m_engine
+        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_engine, kExecTaskExport)))
         : nullptr;
 
     m_strScript = GetModuleDir() + strScriptName;
     m_pszScript = m_strScript.GetBuffer(m_strScript.GetLength() + 1);
 
     if (FileExists(m_pszScript)) {
+        // The open stream is not read: it holds Sweepkit.dll open while the
+        // script runs, so that no step of it can delete the library the exit
+        // sequence needs. DelMe closes it just before starting it.
         if (m_fpRemover)
             fclose(m_fpRemover);
         m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");
@@ -263,9 +248,8 @@ void CSetupDlg::StartSetup(CString strScriptName)
             pfnExecTask(m_pszScript, 1, this);
             theLog.Write("StartSetup lpproc ");
         }
-    } else if (m_hEngine) {
-        FreeLibrary(m_hEngine);
-        m_hEngine = nullptr;
+    } else {
+        m_engine.Free();
     }
 }
 
@@ -283,12 +267,10 @@ LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
     return 0;
 }
 
+// The engine is released first, before anything is started or deleted.
 void CSetupDlg::OnBtnClose()
 {
-    if (m_hEngine) {
-        FreeLibrary(m_hEngine);
-        m_hEngine = nullptr;
-    }
+    m_engine.Free();
     CString temp = GetTempDir();
     CString file = temp + "KyUnInstall.exe";
     CString parameters = WithoutTrailingBackslashes(GetModuleDir());
@@ -315,14 +297,18 @@ void CSetupDlg::DelMe()
 {
     theLog.Write("DelMe  ");
     theLog.Write("%s", m_strUninstallScript.c_str());
-    // A script path too long for the platform's file search cannot be
-    // looked for; the script may well be there, so nothing is removed.
-    if (m_strUninstallScript.GetLength() >= MAX_PATH || FileExists(m_strUninstallScript))
+    char program[kProgramPathBuffer] = {};
+    RemovalFacts facts;
+    facts.scriptPathLength = static_cast<size_t>(m_strUninstallScript.GetLength());
+    facts.scriptFound = FileExists(m_strUninstallScript);
+    facts.programPathAnswer = GetModuleFileNameA(nullptr, program, kProgramPathBuffer);
+    const RemovalPlan plan = PlanRemoval(facts);
+    if (!plan.removeEngine)
         return;
-    if (m_hEngine) {
-        FreeLibrary(m_hEngine);
-        m_hEngine = nullptr;
-    }
+    // The release order matters: the engine is let go before its file is
+    // deleted, and the stream on Sweepkit.dll is closed before rundll32 is
+    // started on it.
+    m_engine.Free();
     if (m_fpRemover) {
         fclose(m_fpRemover);
         m_fpRemover = nullptr;
@@ -359,11 +345,7 @@ void CSetupDlg::DelMe()
     else if (FileExists(remover))
         form = RemoverForm::ModuleDir;
 
-    // A program path that fills the buffer may be cut, and would hand the
-    // self-removal some other file's name.
-    char program[MAX_PATH] = {};
-    DWORD programLength = GetModuleFileNameA(nullptr, program, MAX_PATH - 1);
-    fits = fits && programLength > 0 && programLength < MAX_PATH - 1;
+    fits = fits && plan.programPathWhole;
 
     char commandLine[kCommandLineSize];
     if (!fits || !BuildRemovalCommand(commandLine, sizeof commandLine, runner, form, moduleDir, program)) {

@@ -3,9 +3,10 @@
 // scripts through the task engine and closes through the exit sequence.
 #pragma once
 #include <cstdio>
-#include "dialogs/CSkinDialog.h"
+#include "skin/CSkinDialog.h"
 #include "dialogs/CLicenseDlg.h"
 #include "controls/CSkinButton.h"
+#include "framework/CLibrary.h"
 #include "framework/CStatic.h"
 
 class CSetupDlg : public CSkinDialog {
@@ -16,9 +17,6 @@ public:
     // TRUE when strVersion ranks above the version installed under
     // HKLM\strRegPath, or none is installed. Writes three log lines.
     BOOL CheckVersion(CString strRegPath, CString strVersion);
-    // TRUE when strNew ranks above strOld, comparing dot-separated tokens
-    // as text.
-    static BOOL CompareVersions(CString strNew, CString strOld);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -44,7 +42,7 @@ private:
     FILE* m_fpRemover;
     CString m_strUninstallScript;
     CLicenseDlg m_dlgLicense;
-    HMODULE m_hEngine;
+    CLibrary m_engine;
     char* m_pszScript;
     CString m_strScript;
     CSkinButton m_btnClose;

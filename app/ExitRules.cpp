@@ -1,4 +1,5 @@
 #include "app/ExitRules.h"
+#include "sweepkit/Sweepkit.h"
 
 #include <cstring>
 
@@ -61,10 +62,10 @@ bool BuildRemovalCommand(char* buf, size_t cap, const char* runner, RemoverForm 
     Line line(buf, cap);
     switch (form) {
     case RemoverForm::CurrentDir:
-        line << runner << " sweepkit.dll,_Sweepkit@16 ";
+        line << runner << " " << kSweepkitLibrary << "," << kSweepkitEntry << " ";
         break;
     case RemoverForm::ModuleDir:
-        line << runner << " \"" << moduleDir << "sweepkit.dll\",_Sweepkit@16 ";
+        line << runner << " \"" << moduleDir << kSweepkitLibrary << "\"," << kSweepkitEntry << " ";
         break;
     case RemoverForm::None:
         return false;
@@ -78,4 +79,12 @@ bool BuildRunnerPath(char* buf, size_t cap, const char* folder)
     Line line(buf, cap);
     line << folder << "\\rundll32.exe";
     return line.Fits();
+}
+
+RemovalPlan PlanRemoval(const RemovalFacts& facts)
+{
+    RemovalPlan plan;
+    plan.removeEngine = facts.scriptPathLength < MAX_PATH && !facts.scriptFound;
+    plan.programPathWhole = facts.programPathAnswer > 0 && facts.programPathAnswer < kProgramPathBuffer;
+    return plan;
 }

@@ -1,6 +1,7 @@
 // The rules of the main window's start and exit steps, as plain functions.
 #pragma once
 #include <cstddef>
+#include <windows.h>
 #include "framework/CString.h"
 
 // The fonts folder derived from the system folder: cut before the last
@@ -27,3 +28,31 @@ bool BuildRemovalCommand(char* buf, size_t cap, const char* runner, RemoverForm 
 // Runner path: folder + "\rundll32.exe", into buf; false (buf empty) when it
 // does not fit.
 bool BuildRunnerPath(char* buf, size_t cap, const char* folder);
+
+// The program's own path is read into a buffer of this many bytes.
+constexpr DWORD kProgramPathBuffer = MAX_PATH;
+
+// What the exit sequence finds before it removes anything.
+struct RemovalFacts {
+    size_t scriptPathLength;  // the uninstall script's full path, in bytes
+    bool scriptFound;         // the file search found the script
+    DWORD programPathAnswer;  // GetModuleFileNameA's answer for kProgramPathBuffer bytes
+};
+
+// What it then does.
+struct RemovalPlan {
+    bool removeEngine;      // the script is gone: Worklane.dll goes, then the self-removal
+    bool programPathWhole;  // the program's path may be handed to the self-removal
+};
+
+// The uninstall script keeps everything while it is there. A script path of
+// MAX_PATH bytes or more cannot be looked for by the file search, and the
+// script may well be there, so it counts as present.
+//
+// The program's path is whole when the answer is shorter than the buffer:
+// then the name and its zero fit. A name that does not fit comes back cut,
+// and the answer is the buffer's size (Windows; Wine as well, measured:
+// Wine leaves the cut name unterminated), so a cut name is never taken for
+// the program, which would hand the self-removal another file's name. An
+// answer of 0 is a failed call.
+RemovalPlan PlanRemoval(const RemovalFacts& facts);

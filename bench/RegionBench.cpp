@@ -11,8 +11,8 @@
 // RegionFromSkin sizes it. No region of those is handed to the system: an
 // outline of that many rectangles is beyond what a window accepts.
 #include "bench/BenchSupport.h"
-#include "bench/RegionPeer.h"
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinOutline.h"
+#include "skin/SkinRegion.h"
 
 #include <cmath>
 #include <cstdio>
@@ -242,14 +242,14 @@ int main(int argc, char** argv)
                     perMpLarge[i] / perMpSmall[i]);
 
     if (hSkin) {
-        RegionPeer peer;
         std::vector<double> whole, create;
         const SkinPixels px = PixelsOf(skin);
         RegionBlock block(static_cast<DWORD>(skin.height));
         ScanSkinRows(px, SkinKeyForBits(kKeyRed, 32), block);
         for (int i = 0; i <= runs; ++i) {
             double t = bench::NowMs();
-            HRGN h = peer.Region(hSkin, kKeyRed);
+            bool outOfMemory = false;
+            HRGN h = RegionFromSkin(hSkin, kKeyRed, outOfMemory);
             double a = bench::NowMs() - t;
             DeleteObject(h);
             t = bench::NowMs();

@@ -11,7 +11,7 @@
 // program (it is a process of its own).
 #include "app/ExitRules.h"
 #include "bench/BenchSupport.h"
-#include "bench/RegionPeer.h"
+#include "skin/SkinOutline.h"
 #include "framework/CRichEditCtrl.h"
 #include "framework/CWinApp.h"
 #include "support/CProcessLog.h"
@@ -65,11 +65,11 @@ BOOL CStepsApp::InitInstance()
     HBITMAP hSkin = static_cast<HBITMAP>(LoadImageA(nullptr, skin.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     AddLine(text, "skinload", bench::NowMs() - t);
 
-    RegionPeer peer;
     HRGN hRgn = nullptr;
     if (hSkin) {
         t = bench::NowMs();
-        hRgn = peer.Region(hSkin, kKeyRed);
+        bool outOfMemory = false;
+        hRgn = RegionFromSkin(hSkin, kKeyRed, outOfMemory);
         AddLine(text, "region", bench::NowMs() - t);
     }
     if (hRgn && hWnd) {

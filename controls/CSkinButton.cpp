@@ -1,5 +1,6 @@
 #include "controls/CSkinButton.h"
 #include "controls/SkinButtonLayout.h"
+#include "framework/CMemoryDC.h"
 #include "framework/CWinApp.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ void FillSolid(HDC hdc, const RECT& rc, COLORREF clr)
 
 CSkinButton::CSkinButton()
     : m_bSeeThrough(FALSE), m_bHot(FALSE), m_bDown(FALSE), m_bGrayed(FALSE), m_bEdge(TRUE),
-      m_hPointer(nullptr), m_dcUnder(nullptr), m_hOldUnder(nullptr)
+      m_hPointer(nullptr)
 {
     ReleaseFaces(FALSE);
     ResetFaceColors(FALSE);
@@ -99,21 +100,14 @@ HBITMAP CSkinButton::BuildKeyMask(HBITMAP hImage, UINT cx, UINT cy, COLORREF clr
     HBITMAP hMask = CreateBitmap(static_cast<int>(cx), static_cast<int>(cy), 1, 1, nullptr);
     if (!hMask)
         return nullptr;
-    HDC hdcFace = CreateCompatibleDC(nullptr);
-    HDC hdcMask = CreateCompatibleDC(nullptr);
-    HGDIOBJ hOldFace = SelectObject(hdcFace, hImage);
-    HGDIOBJ hOldMask = SelectObject(hdcMask, hMask);
+    CMemoryDC dcFace(nullptr, hImage);
+    CMemoryDC dcMask(nullptr, hMask);
 
-    SetBkColor(hdcFace, clrKey);
-    BitBlt(hdcMask, 0, 0, static_cast<int>(cx), static_cast<int>(cy), hdcFace, 0, 0, SRCCOPY);
-    SetTextColor(hdcFace, RGB(255, 255, 255));
-    SetBkColor(hdcFace, RGB(0, 0, 0));
-    BitBlt(hdcFace, 0, 0, static_cast<int>(cx), static_cast<int>(cy), hdcMask, 0, 0, SRCAND);
-
-    SelectObject(hdcFace, hOldFace);
-    SelectObject(hdcMask, hOldMask);
-    DeleteDC(hdcFace);
-    DeleteDC(hdcMask);
+    SetBkColor(dcFace, clrKey);
+    BitBlt(dcMask, 0, 0, static_cast<int>(cx), static_cast<int>(cy), dcFace, 0, 0, SRCCOPY);
+    SetTextColor(dcFace, RGB(255, 255, 255));
+    SetBkColor(dcFace, RGB(0, 0, 0));
+    BitBlt(dcFace, 0, 0, static_cast<int>(cx), static_cast<int>(cy), dcMask, 0, 0, SRCAND);
     return hMask;
 }
 
@@ -131,6 +125,9 @@ void CSkinButton::ReleaseFaces(BOOL bDelete)
     }
 }
 
+// The setters repaint only for a bRepaint of exactly 1, not for any other
+// nonzero value: callers pass TRUE or FALSE, and a stray flag value never
+// causes a repaint.
 void CSkinButton::SetSeeThrough(BOOL bRepaint)
 {
     m_bSeeThrough = TRUE;
@@ -141,14 +138,8 @@ void CSkinButton::SetSeeThrough(BOOL bRepaint)
 
 void CSkinButton::DropUnder()
 {
-    if (m_dcUnder && m_hOldUnder)
-        SelectObject(m_dcUnder, m_hOldUnder);
-    m_hOldUnder = nullptr;
+    m_dcUnder.Release();
     m_bmpUnder.DeleteObject();
-    if (m_dcUnder) {
-        DeleteDC(m_dcUnder);
-        m_dcUnder = nullptr;
-    }
 }
 
 void CSkinButton::ShowEdge(BOOL bShow)
@@ -190,6 +181,12 @@ int CSkinButton::ResetFaceColors(BOOL bRepaint)
     return SKB_OK;
 }
 
+ButtonState CSkinButton::State() const
+{
+    return ButtonState{m_bHot != FALSE, m_bDown != FALSE, m_bGrayed != FALSE, m_faceRest.hImage != nullptr,
+                       m_bEdge != FALSE};
+}
+
 // The whole button, from the background up, at every draw. Focus and the
 // default-button frame are never shown.
 void CSkinButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
@@ -205,12 +202,15 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
     else
         PaintFill(hdc, r);
 
-    if (m_bEdge && (m_bDown || m_bHot))
+    if (Look().edge)
         PaintEdge(hdc, r);
 
     CString strText = GetWindowText();
     RECT rCaption = lpDIS->rcItem;
     if (m_faceHot.hImage) {
+        // The mask blit turns a set mask bit into the context's background
+        // colour: white, ANDed in, leaves the pixels under the key-coloured
+        // part of the face as they are. Any other background would tint them.
         SetBkColor(hdc, RGB(255, 255, 255));
         PaintFace(hdc, !strText.IsEmpty(), lpDIS->rcItem, rCaption, m_bDown);
     }
@@ -220,7 +220,7 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
 
 int CSkinButton::PaintFill(HDC hdc, const RECT& rect)
 {
-    FillSolid(hdc, rect, m_clrFace[(m_bHot || m_bDown) ? SKC_FILL_HOT : SKC_FILL_REST]);
+    FillSolid(hdc, rect, m_clrFace[Look().fillRole]);
     return 0;
 }
 
@@ -230,8 +230,9 @@ int CSkinButton::PaintEdge(HDC hdc, const RECT& rect)
 {
     COLORREF clrHighlight = GetSysColor(COLOR_BTNHIGHLIGHT);
     COLORREF clrShadow = GetSysColor(COLOR_BTNSHADOW);
-    COLORREF clrA = m_bDown ? clrShadow : clrHighlight;
-    COLORREF clrB = m_bDown ? clrHighlight : clrShadow;
+    const bool sunken = Look().sunken;
+    COLORREF clrA = sunken ? clrShadow : clrHighlight;
+    COLORREF clrB = sunken ? clrHighlight : clrShadow;
     EdgeStrokes e = EdgeFor(rect);
     for (const RECT& rc : e.a)
         FillSolid(hdc, rc, clrA);
@@ -256,9 +257,8 @@ void CSkinButton::PasteUnder(HDC hdc)
     MapWindowPoints(nullptr, hParent, reinterpret_cast<POINT*>(&rw), 2);
 
     if (!m_dcUnder) {
-        m_dcUnder = CreateCompatibleDC(hdcParent);
         m_bmpUnder.CreateCompatibleBitmap(hdcParent, w, h);
-        m_hOldUnder = SelectObject(m_dcUnder, m_bmpUnder);
+        m_dcUnder.Create(hdcParent, m_bmpUnder);
         BitBlt(m_dcUnder, 0, 0, w, h, hdcParent, rw.left, rw.top, SRCCOPY);
     }
     BitBlt(hdc, 0, 0, w, h, m_dcUnder, 0, 0, SRCCOPY);
@@ -269,22 +269,18 @@ void CSkinButton::PasteUnder(HDC hdc)
 // then the face with SRCPAINT: the blackened key pixels add nothing.
 void CSkinButton::PaintFace(HDC hdc, BOOL bHasCaption, const RECT& rItem, RECT& rCaption, BOOL bPressed)
 {
-    const SkinFace& face = (m_bHot || bPressed) ? m_faceHot : (m_faceRest.hImage ? m_faceRest : m_faceHot);
+    ButtonState state = State();
+    state.down = bPressed != FALSE;
+    const SkinFace& face = LookOf(state).hotFace ? m_faceHot : m_faceRest;
     RECT f;
     PlaceFace(bHasCaption, rItem, rCaption, bPressed, static_cast<int>(face.cx), static_cast<int>(face.cy), f);
 
-    HDC hdcImage = CreateCompatibleDC(hdc);
-    HDC hdcMask = CreateCompatibleDC(nullptr);
-    HGDIOBJ hOldImage = SelectObject(hdcImage, face.hImage);
-    HGDIOBJ hOldMask = SelectObject(hdcMask, face.hKeyMask);
+    CMemoryDC dcImage(hdc, face.hImage);
+    CMemoryDC dcMask(nullptr, face.hKeyMask);
     const int cx = static_cast<int>(face.cx);
     const int cy = static_cast<int>(face.cy);
-    BitBlt(hdc, f.left, f.top, cx, cy, hdcMask, 0, 0, SRCAND);
-    BitBlt(hdc, f.left, f.top, cx, cy, hdcImage, 0, 0, SRCPAINT);
-    SelectObject(hdcImage, hOldImage);
-    SelectObject(hdcMask, hOldMask);
-    DeleteDC(hdcImage);
-    DeleteDC(hdcMask);
+    BitBlt(hdc, f.left, f.top, cx, cy, dcMask, 0, 0, SRCAND);
+    BitBlt(hdc, f.left, f.top, cx, cy, dcImage, 0, 0, SRCPAINT);
 }
 
 // Measured word-wrapped, centred in the caption rectangle; a disabled
@@ -298,7 +294,8 @@ void CSkinButton::PaintCaption(HDC hdc, const CString& strText, RECT c)
     POINT d = CaptionOffset(a, c);
     OffsetRect(&c, d.x, d.y);
     SetBkMode(hdc, TRANSPARENT);
-    if (m_bGrayed) {
+    const ButtonLook look = Look();
+    if (look.embossed) {
         OffsetRect(&c, 1, 1);
         SetTextColor(hdc, GetSysColor(COLOR_BTNHIGHLIGHT));
         DrawTextA(hdc, strText, -1, &c, DT_WORDBREAK | DT_CENTER);
@@ -306,7 +303,7 @@ void CSkinButton::PaintCaption(HDC hdc, const CString& strText, RECT c)
         SetTextColor(hdc, GetSysColor(COLOR_BTNSHADOW));
         DrawTextA(hdc, strText, -1, &c, DT_WORDBREAK | DT_CENTER);
     } else {
-        SetTextColor(hdc, m_clrFace[(m_bHot || m_bDown) ? SKC_TEXT_HOT : SKC_TEXT_REST]);
+        SetTextColor(hdc, m_clrFace[look.textRole]);
         DrawTextA(hdc, strText, -1, &c, DT_WORDBREAK | DT_CENTER);
     }
 }

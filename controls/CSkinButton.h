@@ -6,6 +6,8 @@
 #pragma once
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
+#include "framework/CMemoryDC.h"
+#include "controls/SkinButtonLayout.h"
 
 // A face bitmap, its size and its key mask (bit set where the face had the
 // key colour; those face pixels are black after loading).
@@ -15,14 +17,6 @@ struct SkinFace {
     UINT cy;
     HBITMAP hKeyMask;
     COLORREF clrKey;
-};
-
-// Colour roles: indexes into the button's colour table.
-enum : BYTE {
-    SKC_FILL_HOT = 0,
-    SKC_TEXT_HOT = 1,
-    SKC_FILL_REST = 2,
-    SKC_TEXT_REST = 3,
 };
 
 // Results of the setters.
@@ -79,11 +73,14 @@ protected:
     HCURSOR m_hPointer;
     SkinFace m_faceHot;
     SkinFace m_faceRest;
-    HDC m_dcUnder;
+    // The parent's pixels behind the button, captured once (PasteUnder);
+    // the bitmap is declared first so that it outlives its context.
     CBitmap m_bmpUnder;
-    HGDIOBJ m_hOldUnder;
+    CMemoryDC m_dcUnder;
 
 private:
+    ButtonState State() const;
+    ButtonLook Look() const { return LookOf(State()); }
     int StoreFace(SkinFace& face, HBITMAP hImage, COLORREF clrKey);
     void DropUnder();
     void TrackHot(WPARAM keys, POINT pt);

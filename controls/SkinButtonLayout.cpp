@@ -31,3 +31,16 @@ EdgeStrokes EdgeFor(const RECT& r)
     e.b[1] = RECT{r.left, r.bottom - 1, r.right, r.bottom};
     return e;
 }
+
+ButtonLook LookOf(const ButtonState& s)
+{
+    const bool lit = s.hot || s.down;
+    ButtonLook look;
+    look.hotFace = lit || !s.hasRestFace;
+    look.fillRole = lit ? SKC_FILL_HOT : SKC_FILL_REST;
+    look.textRole = lit ? SKC_TEXT_HOT : SKC_TEXT_REST;
+    look.edge = s.edgeShown && lit;
+    look.sunken = s.down;
+    look.embossed = s.grayed;
+    return look;
+}

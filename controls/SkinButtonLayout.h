@@ -1,8 +1,44 @@
-// Where a bitmap button puts its face, its caption and its edge: rules over
-// rectangles, apart from any drawing. Halvings are signed and round toward
+// Where a bitmap button puts its face, its caption and its edge, and what
+// it shows in which state: rules over rectangles and flags, apart from any
+// drawing. Halvings are signed and round toward
 // zero, so a face larger than the button overhangs both sides equally.
 #pragma once
 #include <windows.h>
+
+// Colour roles: indexes into the button's colour table.
+enum : BYTE {
+    SKC_FILL_HOT = 0,
+    SKC_TEXT_HOT = 1,
+    SKC_FILL_REST = 2,
+    SKC_TEXT_REST = 3,
+};
+
+// A button's state at a draw: hot while the pointer is over it, down while
+// it is pressed, grayed while disabled; whether it has a rest face and
+// shows its edge at all.
+struct ButtonState {
+    bool hot;
+    bool down;
+    bool grayed;
+    bool hasRestFace;
+    bool edgeShown;
+};
+
+// What the button draws in that state. Hot or pressed, it takes the hot
+// face and the hot fill and caption colours; otherwise the rest face (the
+// hot one when it has none) and the rest colours. The edge shows only hot
+// or pressed, sunken while pressed. A grayed caption is embossed in the
+// system's colours instead of drawn in its role's colour; the face itself
+// is drawn unchanged.
+struct ButtonLook {
+    bool hotFace;
+    BYTE fillRole;
+    BYTE textRole;
+    bool edge;
+    bool sunken;
+    bool embossed;
+};
+ButtonLook LookOf(const ButtonState& state);
 
 // The face's rectangle f for a face of cx x cy in the item rectangle; only
 // f.left and f.top matter. With a caption the face sits 3 pixels from the

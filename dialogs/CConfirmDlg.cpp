@@ -1,11 +1,10 @@
 #include "dialogs/CConfirmDlg.h"
 #include "dialogs/MessageText.h"
-#include "framework/CPaintDC.h"
 #include "res/resource.h"
+#include "skin/SkinColors.h"
 #include "support/PathHelpers.h"
 
 namespace {
-constexpr COLORREF kKeyRed = RGB(255, 0, 0);
 const RECT kMessageRect = {100, 30, 310, 80};
 }
 
@@ -30,28 +29,16 @@ BOOL CConfirmDlg::OnInitDialog()
         {&m_btnYes, IDB_CONFIRM_YES_HOT, IDB_CONFIRM_YES_REST},
     };
     for (const Faces& f : faces) {
-        f.button->LoadFaces(f.hot, kKeyRed, f.rest, kKeyRed);
-        f.button->SetFaceColor(SKC_FILL_HOT, RGB(241, 237, 210), TRUE);
-        f.button->SetFaceColor(SKC_FILL_REST, RGB(241, 227, 195), TRUE);
+        f.button->LoadFaces(f.hot, kSkinKey, f.rest, kSkinKey);
+        f.button->SetFaceColor(SKC_FILL_HOT, kDialogFaceHot, TRUE);
+        f.button->SetFaceColor(SKC_FILL_REST, kDialogFace, TRUE);
         f.button->SetSeeThrough(TRUE);
     }
     return TRUE;
 }
 
-bool CConfirmDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+// The question goes over the skin in the default font.
+void CConfirmDlg::PaintOverSkin(HDC hdc)
 {
-    if (msg == WM_PAINT) {
-        OnPaint();
-        result = 0;
-        return true;
-    }
-    return CSkinDialog::OnMessage(msg, wParam, lParam, result);
-}
-
-// Beginning the paint erases the background, which the skin base answers
-// by copying the skin; the question goes on top in the default font.
-void CConfirmDlg::OnPaint()
-{
-    CPaintDC dc(m_hWnd);
-    DrawMessageText(dc, m_strMessage, kMessageRect);
+    DrawMessageText(hdc, m_strMessage, kMessageRect);
 }

@@ -2,7 +2,7 @@
 // white over the skin image\tipdia.bmp. IDOK means yes.
 #pragma once
 #include "controls/CSkinButton.h"
-#include "dialogs/CSkinDialog.h"
+#include "skin/CSkinDialog.h"
 
 class CConfirmDlg : public CSkinDialog {
 public:
@@ -13,11 +13,9 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void PaintOverSkin(HDC hdc) override;
 
 private:
-    void OnPaint();
-
     CSkinButton m_btnNo;
     CSkinButton m_btnYes;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/CLicenseDlg.h"
 #include "framework/CFile.h"
 #include "res/resource.h"
+#include "skin/SkinColors.h"
 #include "support/PathHelpers.h"
 
 CLicenseDlg::CLicenseDlg(CWnd* pParent)
@@ -23,8 +24,8 @@ BOOL CLicenseDlg::OnInitDialog()
     UpdateData(FALSE);
     CSkinButton* const buttons[] = {&m_btnCancel, &m_btnAgree};
     for (CSkinButton* button : buttons) {
-        button->SetFaceColor(SKC_FILL_HOT, RGB(241, 237, 210), TRUE);
-        button->SetFaceColor(SKC_FILL_REST, RGB(241, 227, 195), TRUE);
+        button->SetFaceColor(SKC_FILL_HOT, kDialogFaceHot, TRUE);
+        button->SetFaceColor(SKC_FILL_REST, kDialogFace, TRUE);
     }
     ReadLicense();
     return TRUE;

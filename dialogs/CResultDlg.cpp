@@ -1,5 +1,6 @@
 #include "dialogs/CResultDlg.h"
 #include "dialogs/MessageText.h"
+#include "framework/CMemoryDC.h"
 #include "framework/CPaintDC.h"
 #include "res/resource.h"
 
@@ -24,10 +25,10 @@ void CResultDlg::ReleaseBackground()
 }
 
 // The background lives only while the window does: every run loads it anew.
-void CResultDlg::DestroyWindow()
+void CResultDlg::OnNcDestroy()
 {
     ReleaseBackground();
-    CDialog::DestroyWindow();
+    CDialog::OnNcDestroy();
 }
 
 void CResultDlg::DoDataExchange(CDataExchange* pDX)
@@ -50,6 +51,9 @@ BOOL CResultDlg::OnInitDialog()
     m_btnOK.LoadFaces(IDB_RESULT_YES_HOT, key, IDB_RESULT_YES_REST, key);
     m_btnOK.SetSeeThrough(TRUE);
     m_btnOK.ShowEdge(FALSE);
+    // The template's No button is hidden and stays so: the notice has one
+    // answer. It is dressed all the same, so that a template that shows it
+    // gets a finished button rather than a plain one.
     m_btnNo.LoadFaces(IDB_RESULT_NO_HOT, key, IDB_RESULT_NO_REST, key);
     m_btnNo.SetSeeThrough(TRUE);
     m_btnNo.ShowEdge(FALSE);
@@ -70,13 +74,10 @@ void CResultDlg::OnPaint()
 {
     CPaintDC dc(m_hWnd);
     if (m_pBackground && m_pBackground->GetSafeHandle()) {
-        HDC mem = CreateCompatibleDC(dc);
+        CMemoryDC mem(dc, m_pBackground->GetSafeHandle());
         RECT rc;
         GetClientRect(m_hWnd, &rc);
-        HGDIOBJ old = SelectObject(mem, m_pBackground->GetSafeHandle());
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
     }
     DrawMessageText(dc, m_strMessage, kMessageRect);
 }

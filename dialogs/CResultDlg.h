@@ -13,7 +13,7 @@ public:
     CString m_strMessage;
 
 protected:
-    void DestroyWindow() override;
+    void OnNcDestroy() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

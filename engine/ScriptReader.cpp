@@ -1,4 +1,5 @@
 #include "engine/Script.h"
+#include "engine/ProductKey.h"
 
 #include <shlwapi.h>
 #include <xmllite.h>
@@ -199,10 +200,10 @@ struct Attributes {
 // name one (repair, uninstall).
 bool RecordedInstallDir(std::string& out, std::string& problem)
 {
-    const std::string unknown = "the install folder is not known: the script sets no installdir and "
-                                "HKLM\\SOFTWARE\\tamboril holds no usable SetupPath (";
+    const std::string unknown = std::string("the install folder is not known: the script sets no installdir and "
+                                            "HKLM\\") + kProductKey + " holds no usable SetupPath (";
     HKEY key;
-    LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\tamboril", 0, KEY_QUERY_VALUE, &key);
+    LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_QUERY_VALUE, &key);
     if (e != ERROR_SUCCESS) {
         problem = unknown + SystemReason(static_cast<DWORD>(e)) + ")";
         return false;

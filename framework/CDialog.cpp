@@ -86,7 +86,7 @@ bool CDialog::OnCommand(UINT nID, UINT nCode, HWND)
     }
 }
 
-void CDialog::DestroyWindow()
+void CDialog::OnNcDestroy()
 {
     Detach();
 }
@@ -197,7 +197,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM 
     if (!self)
         return FALSE;  // not tied yet, or already released
     if (msg == WM_NCDESTROY) {
-        self->DestroyWindow();
+        self->OnNcDestroy();
         return FALSE;
     }
     LRESULT result = 0;

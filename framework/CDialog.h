@@ -24,8 +24,10 @@ protected:
     // WM_COMMAND left by the control it came from. The default runs OnOK for
     // IDOK and OnCancel for IDCANCEL.
     virtual bool OnCommand(UINT nID, UINT nCode, HWND hCtl);
-    // Destroys the window at the end of the modal run.
-    virtual void DestroyWindow();
+    // WM_NCDESTROY, the window's last message: the default lets go of the
+    // handle. A dialog that holds something for the life of its window
+    // releases it here and then calls the default.
+    virtual void OnNcDestroy();
 
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

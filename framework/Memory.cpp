@@ -10,14 +10,25 @@
 // bitmap, a long path) use CPlainArray, which reports failure, and fall back
 // to a plainer behaviour.
 #include "framework/Memory.h"
-#include "support/CProcessLog.h"
 
 #include <windows.h>
 #include <cstdlib>
 
+namespace {
+
+OutOfMemoryReport g_outOfMemoryReport = nullptr;
+
+}  // namespace
+
+void SetOutOfMemoryReport(OutOfMemoryReport report)
+{
+    g_outOfMemoryReport = report;
+}
+
 void EndOutOfMemory(size_t bytes)
 {
-    theLog.Write("out of memory (%u bytes asked for): the program ends", static_cast<unsigned>(bytes));
+    if (g_outOfMemoryReport)
+        g_outOfMemoryReport(bytes);
     ExitProcess(static_cast<UINT>(STATUS_NO_MEMORY));
 }
 

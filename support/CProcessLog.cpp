@@ -170,3 +170,8 @@ void CProcessLog::Close()
             CloseHandle(m_hMutex);
     }
 }
+
+void LogOutOfMemory(size_t bytes)
+{
+    theLog.Write("out of memory (%u bytes asked for): the program ends", static_cast<unsigned>(bytes));
+}

@@ -49,3 +49,7 @@ private:
 };
 
 extern CProcessLog theLog;
+
+// The out-of-memory report of a program that keeps this log (see
+// SetOutOfMemoryReport): one last line with the size that was asked for.
+void LogOutOfMemory(size_t bytes);

@@ -1,4 +1,5 @@
 #include "sweepkit/SweepRules.h"
+#include "sweepkit/Sweepkit.h"
 
 namespace sweepkit {
 
@@ -91,7 +92,7 @@ bool FinishCommandLine(const char* rundll32, const char* copy, const char* origi
         return false;
     size_t used = 0;
     out[0] = 0;
-    const char* pieces[] = {"\"", rundll32, "\" \"", copy, "\",_SweepkitFinish@16 \"", original, "\""};
+    const char* pieces[] = {"\"", rundll32, "\" \"", copy, "\",", kSweepkitFinishEntry, " \"", original, "\""};
     for (const char* piece : pieces) {
         if (!Append(out, cap, &used, piece)) {
             out[0] = 0;

@@ -1,4 +1,4 @@
-#include "app/CSetupDlg.h"
+#include "app/CompareVersions.h"
 #include "app/ExitRules.h"
 #include "app/RegistryRead.h"
 #include "tests/harness/Harness.h"
@@ -21,7 +21,7 @@ TEST(CompareVersions, AgainstTheBuiltInVersion)
         {"1.0.0.1", FALSE}, {"2.0", FALSE},   {"10.0.0", FALSE},   {"   ", TRUE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.newer, CSetupDlg::CompareVersions("1.0.0", c.installed)) << "installed '" << c.installed << "'";
+        EXPECT_EQ(c.newer, CompareVersions("1.0.0", c.installed)) << "installed '" << c.installed << "'";
 }
 
 TEST(CompareVersions, TokensCompareAsText)
@@ -39,7 +39,7 @@ TEST(CompareVersions, TokensCompareAsText)
         {"", "", FALSE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.result, CSetupDlg::CompareVersions(c.newer, c.older)) << c.newer << " vs " << c.older;
+        EXPECT_EQ(c.result, CompareVersions(c.newer, c.older)) << c.newer << " vs " << c.older;
 }
 
 TEST(ExitRules, FontsFolder)
@@ -101,6 +101,34 @@ TEST(ExitRules, RemovalCommandLineNeverOverruns)
     EXPECT_EQ(779u, strlen(buf));
     EXPECT_FALSE(BuildRemovalCommand(buf, 780, runner, RemoverForm::CurrentDir, "C:\\", (longProgram + "q").c_str()));
     EXPECT_FALSE(BuildRemovalCommand(buf, 780, runner, RemoverForm::None, "C:\\", "C:\\a.exe"));
+}
+
+// What the exit sequence removes, over the script's path and the answer
+// GetModuleFileNameA gives for the program's path in its 260-byte buffer.
+// A name that fits comes back with its length on both platforms; a cut one
+// with the buffer's size (Windows: cut to 259 characters and a zero; Wine:
+// 260 characters, no zero). A path of 259 characters fits.
+TEST(ExitRules, RemovalPlanOverThePathLengths)
+{
+    struct Case {
+        size_t script; bool found; DWORD answer; bool removeEngine; bool programWhole; const char* what;
+    };
+    const Case cases[] = {
+        {30, false, 24, true, true, "short paths, script gone"},
+        {30, true, 24, false, true, "script there: nothing removed"},
+        {259, false, 255, true, true, "script path of 259 characters, searched and gone"},
+        {260, false, 256, false, true, "script path of 260: cannot be searched, counts as present"},
+        {261, false, 257, false, true, "script path of 261 (program folder of 248)"},
+        {30, false, 258, true, true, "program path of 258"},
+        {30, false, 259, true, true, "program path of 259: fits with its zero"},
+        {30, false, 260, true, false, "program path of 260 or more: cut to the buffer"},
+        {30, false, 0, true, false, "the call failed"},
+    };
+    for (const Case& c : cases) {
+        const RemovalPlan plan = PlanRemoval(RemovalFacts{c.script, c.found, c.answer});
+        EXPECT_EQ(c.removeEngine, plan.removeEngine) << c.what;
+        EXPECT_EQ(c.programWhole, plan.programPathWhole) << c.what;
+    }
 }
 
 TEST(ReadRegString, ValuesOfEveryShape)

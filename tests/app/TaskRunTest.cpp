@@ -168,6 +168,42 @@ TEST_F(TaskRun, RepairAsksFirst)
     }
 }
 
+// A paint that comes without an erase still shows the skin under the
+// question: the pixels painted over from outside are gone again.
+TEST_F(TaskRun, QuestionRepaintsItsSkinWithoutAnErase)
+{
+    version = "1.0.0";
+    Stage("standin_now.dll");
+    ASSERT_TRUE(run->Start());
+    run->Press(IDC_SETUP_REPAIR);
+    HWND ask = run->WaitDialog(nullptr);
+    ASSERT_NE(nullptr, ask);
+    harness::PumpFor(500);
+    const RECT message = {100, 30, 310, 80};
+    const harness::Shot before(ask);
+    const int white = CountColor(before, message, RGB(255, 255, 255));
+    const int dark = CountColor(before, message, RGB(0, 0, 0));
+    ASSERT_GT(white, 20);
+
+    HDC hdc = GetDC(ask);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(hdc, &message, black);
+    DeleteObject(black);
+    ReleaseDC(ask, hdc);
+    harness::PumpFor(300);
+    ASSERT_GT(CountColor(harness::Shot(ask), message, RGB(0, 0, 0)), 1000) << "the black fill shows";
+
+    RedrawWindow(ask, &message, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    harness::PumpFor(500);
+    harness::Shot after(ask);
+    EXPECT_EQ(dark, CountColor(after, message, RGB(0, 0, 0))) << "the skin is painted again";
+    EXPECT_EQ(white, CountColor(after, message, RGB(255, 255, 255)));
+    harness::ClickCenter(GetDlgItem(ask, IDCANCEL));
+    ASSERT_TRUE(harness::WaitFor([&] { return !IsWindow(ask); }, 5000));
+    PostMessageA(run->Window(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(run->WaitExit());
+}
+
 TEST_F(TaskRun, UninstallLeavesOnlyCloseAndSkipsTheNotice)
 {
     version = "1.0.0";

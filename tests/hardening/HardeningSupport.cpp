@@ -151,6 +151,8 @@ WideProcess::~WideProcess()
         CloseHandle(m_pi.hProcess);
     if (m_pi.hThread)
         CloseHandle(m_pi.hThread);
+    if (!m_statusFile.empty())
+        DeleteFileA(m_statusFile.c_str());
     harness::CloseShellFolderWindows();
 }
 
@@ -179,8 +181,18 @@ bool WideProcess::StartThroughLoader(const std::wstring& exe, const std::wstring
     const std::wstring file = exe.substr(exe.rfind(L'\\') + 1);
     const std::string name(file.begin(), file.end());
     const std::set<DWORD> before = ProcessesNamed(name.c_str());
+    // The status file lies in the Unix /tmp, which is Z:\tmp for the tests.
+    static unsigned started = 0;
+    const std::string status =
+        "/tmp/kyloader-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++started) + ".rc";
+    m_statusFile = "Z:" + status;
+    for (char& c : m_statusFile)
+        if (c == '/')
+            c = '\\';
+    DeleteFileA(m_statusFile.c_str());
     // The command line reaches the Unix side in UTF-8.
-    std::wstring cmd = L"/bin/sh -c \"" + unixEnv + L" wine '" + exe + L"' " + args + L" >/dev/null 2>&1 </dev/null\"";
+    std::wstring cmd = L"/bin/sh -c \"" + unixEnv + L" wine '" + exe + L"' " + args +
+                       L" >/dev/null 2>&1 </dev/null; echo $? >" + Widen(status) + L"\"";
     std::vector<wchar_t> buf(cmd.begin(), cmd.end());
     buf.push_back(L'\0');
     STARTUPINFOW si{};
@@ -195,10 +207,10 @@ bool WideProcess::StartThroughLoader(const std::wstring& exe, const std::wstring
         for (DWORD p : ProcessesNamed(name.c_str()))
             if (!before.count(p))
                 pid = p;
-        return pid != 0;
+        return pid != 0 || ReadStatus();
     }, 15000);
     if (!pid)
-        return false;
+        return m_statusCode != STILL_ACTIVE;
     m_pi.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
     m_pi.dwProcessId = pid;
     return m_pi.hProcess != nullptr;
@@ -242,6 +254,15 @@ HWND WideProcess::WaitWindow(const char* text, DWORD timeoutMs) const
     return found;
 }
 
+bool WideProcess::ReadStatus()
+{
+    const std::string text = harness::FileExists(m_statusFile) ? harness::ReadFile(m_statusFile) : "";
+    if (text.empty() || text.back() != '\n')
+        return false;
+    m_statusCode = static_cast<DWORD>(std::stoul(text));
+    return true;
+}
+
 bool WideProcess::WaitExit(DWORD timeoutMs)
 {
     if (!m_pi.hProcess)
@@ -251,7 +272,7 @@ bool WideProcess::WaitExit(DWORD timeoutMs)
 
 DWORD WideProcess::ExitCode() const
 {
-    DWORD code = STILL_ACTIVE;
+    DWORD code = m_statusCode;
     if (m_pi.hProcess)
         GetExitCodeProcess(m_pi.hProcess, &code);
     return code;

@@ -56,7 +56,8 @@ void RemoveTreeW(const std::wstring& path);
 // "LANG=ja_JP.UTF-8" (the locale, and with it the ANSI code page, comes
 // from there). The platform's own process creation refuses a program path
 // that does not fit MAX_PATH; the loader takes it. The process is found by
-// its file name.
+// its file name; one that ends before the process list shows it is known
+// by the exit status the shell writes once the loader returns.
 class WideProcess {
 public:
     WideProcess() = default;
@@ -75,7 +76,12 @@ public:
     void Kill();
 
 private:
+    // True once the shell has written the loader's exit status.
+    bool ReadStatus();
+
     PROCESS_INFORMATION m_pi{};
+    std::string m_statusFile;   // Windows path of the status file
+    DWORD m_statusCode = STILL_ACTIVE;
 };
 
 }  // namespace hardening

@@ -2,8 +2,8 @@
 // UndefinedBehaviorSanitizer, where the Wine tests cannot reach: platform
 // folder answers that do not fit their buffer, double-byte code pages as
 // the active one, and pixel rows in heap blocks of exactly their size.
-#include "CompareVersions.h"
-#include "dialogs/SkinRegion.h"
+#include "app/CompareVersions.h"
+#include "skin/SkinRegion.h"
 #include "support/PathHelpers.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST(HostVersions, DoubleByteActiveCodePage)
     };
     for (const Case& c : cases) {
         CodePage cp(c.cp);
-        EXPECT_EQ(c.above, CSetupDlg::CompareVersions(c.newer, c.older)) << c.cp << " " << c.newer;
+        EXPECT_EQ(c.above, CompareVersions(c.newer, c.older)) << c.cp << " " << c.newer;
     }
 }
 

@@ -12,6 +12,7 @@
 //
 // Steps run in order. Exit code: 0 when all ran, 2 when a wait ran out,
 // 3 on a command line it does not understand.
+#include "framework/Memory.h"
 #include "support/CProcessLog.h"
 
 #include <cstdlib>
@@ -49,6 +50,7 @@ void CreateSignal(const char* path)
 
 int main(int argc, char** argv)
 {
+    SetOutOfMemoryReport(LogOutOfMemory);
     for (int i = 1; i < argc; ++i) {
         const char* step = argv[i];
         const char* arg = i + 1 < argc ? argv[i + 1] : nullptr;

@@ -1,6 +1,6 @@
 #include "controls/SkinButtonLayout.h"
-#include "dialogs/SkinFile.h"
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinFile.h"
+#include "skin/SkinRegion.h"
 #include "tests/skin/SkinFixtures.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +238,43 @@ TEST(SkinScan, RefusesRowsOutsideTheBuffer)
     }
 }
 
+// The buffer GetDIBits fills: rows padded to 4 bytes, either direction,
+// never less than the image size the header reports, and four bytes spare.
+TEST(SkinScan, PixelBufferSize)
+{
+    struct Case { LONG width; LONG height; WORD bits; DWORD sizeImage; size_t expected; const char* what; };
+    const Case cases[] = {
+        {640, 480, 32, 0, 640 * 4 * 480 + 4, "32 bits, no image size"},
+        {640, -480, 32, 0, 640 * 4 * 480 + 4, "top-down"},
+        {3, 2, 24, 0, 12 * 2 + 4, "24 bits: 9 bytes a row padded to 12"},
+        {5, 1, 8, 0, 8 + 4, "8 bits: 5 bytes padded to 8"},
+        {5, 1, 16, 0, 12 + 4, "16 bits: 10 bytes padded to 12"},
+        {1, 1, 1, 0, 4 + 4, "1 bit"},
+        {4, 4, 32, 1000, 1000 + 4, "the header's image size is larger"},
+        {4, 4, 32, 10, 64 + 4, "the header's image size is smaller"},
+        {0, 480, 32, 0, 4, "no width"},
+        {30000, 30000, 32, 0, 0, "more than 2 GB"},
+        {-640, 480, 32, 0, 4, "negative width: no rows, the spare bytes alone"},
+    };
+    for (const Case& c : cases) {
+        BITMAPINFOHEADER hdr = {};
+        hdr.biSize = sizeof hdr;
+        hdr.biWidth = c.width;
+        hdr.biHeight = c.height;
+        hdr.biBitCount = c.bits;
+        hdr.biSizeImage = c.sizeImage;
+        EXPECT_EQ(c.expected, SkinPixelBufferSize(hdr)) << c.what;
+    }
+}
+
+TEST(SkinScan, RowStrideRoundsToFourBytes)
+{
+    struct Case { LONG widthBytes; int stride; };
+    const Case cases[] = {{0, 0}, {2, 4}, {4, 4}, {6, 8}, {2560, 2560}, {1922, 1924}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.stride, SkinRowStride(c.widthBytes)) << c.widthBytes;
+}
+
 TEST(SkinScan, KeyInPixelFormat)
 {
     struct Case { COLORREF key; int bits; DWORD expected; };
@@ -385,6 +422,34 @@ TEST(SkinButtonLayout, CaptionOffsetCentresTheMeasuredBlock)
 // Which colour each pixel of a rectangle's edge takes: 'A' top and left,
 // 'B' right and bottom (with the top-right and bottom-left corners), '.'
 // none, '!' both strokes.
+// Which face, colours and edge a button draws in which state.
+TEST(SkinButtonLayout, LookInEachState)
+{
+    struct Case { ButtonState state; ButtonLook look; const char* what; };
+    const Case cases[] = {
+        {{false, false, false, true, true}, {false, SKC_FILL_REST, SKC_TEXT_REST, false, false, false}, "at rest"},
+        {{false, false, false, false, true}, {true, SKC_FILL_REST, SKC_TEXT_REST, false, false, false},
+         "at rest without a rest face: the hot face"},
+        {{true, false, false, true, true}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, true, false, false}, "hot: raised"},
+        {{false, true, false, true, true}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, true, true, false},
+         "pressed, the pointer gone: sunken"},
+        {{true, true, false, true, true}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, true, true, false}, "hot and pressed"},
+        {{true, false, false, true, false}, {true, SKC_FILL_HOT, SKC_TEXT_HOT, false, false, false},
+         "hot with the edge turned off"},
+        {{false, false, true, true, true}, {false, SKC_FILL_REST, SKC_TEXT_REST, false, false, true},
+         "grayed: embossed caption, rest face"},
+    };
+    for (const Case& c : cases) {
+        const ButtonLook look = LookOf(c.state);
+        EXPECT_EQ(c.look.hotFace, look.hotFace) << c.what;
+        EXPECT_EQ(c.look.fillRole, look.fillRole) << c.what;
+        EXPECT_EQ(c.look.textRole, look.textRole) << c.what;
+        EXPECT_EQ(c.look.edge, look.edge) << c.what;
+        EXPECT_EQ(c.look.sunken, look.sunken) << c.what;
+        EXPECT_EQ(c.look.embossed, look.embossed) << c.what;
+    }
+}
+
 TEST(SkinButtonLayout, EdgeStrokes)
 {
     struct Case { RECT rect; const char* pixels; };

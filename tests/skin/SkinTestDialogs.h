@@ -2,7 +2,7 @@
 // buttons and configured as a setup says, at a known screen position, on a
 // skinned dialog base or a plain dialog.
 #pragma once
-#include "dialogs/CSkinDialog.h"
+#include "skin/CSkinDialog.h"
 #include "tests/skin/SkinGuiSupport.h"
 #include "tests/skin/SkinProbe.h"
 

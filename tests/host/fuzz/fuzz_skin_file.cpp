@@ -1,7 +1,7 @@
 // The look at a skin file's headers before loading, on any first bytes and
 // any file size: it reads only the bytes it is given, and leaves every
 // file that does not start as a bitmap file to the loader.
-#include "dialogs/SkinFile.h"
+#include "skin/SkinFile.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -5,7 +5,7 @@
 // refuses exactly the geometries it must, and otherwise every rectangle is
 // one maximal run of non-key pixels, in scan order, and every such pixel is
 // in one, up to the row where the block first holds more than the limit.
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinRegion.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,7 +1,7 @@
 // The dotted-version comparison on any three texts, in a single-byte or a
 // double-byte code page. It must end, and rank like an order: never above
 // itself, never both ways, and transitively.
-#include "CompareVersions.h"
+#include "app/CompareVersions.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The texts arrive as zero-terminated strings, as from the registry.
     const CString va(a.c_str()), vb(b.c_str()), vc(c.c_str());
 
-    const BOOL ab = CSetupDlg::CompareVersions(va, vb);
-    const BOOL ba = CSetupDlg::CompareVersions(vb, va);
-    const BOOL bc = CSetupDlg::CompareVersions(vb, vc);
-    const BOOL ac = CSetupDlg::CompareVersions(va, vc);
+    const BOOL ab = CompareVersions(va, vb);
+    const BOOL ba = CompareVersions(vb, va);
+    const BOOL bc = CompareVersions(vb, vc);
+    const BOOL ac = CompareVersions(va, vc);
     FUZZ_CHECK(ab == TRUE || ab == FALSE);
-    FUZZ_CHECK(!CSetupDlg::CompareVersions(va, va));
+    FUZZ_CHECK(!CompareVersions(va, va));
     FUZZ_CHECK(!(ab && ba));
     FUZZ_CHECK(!(ab && bc) || ac);
     // Neither ranks above the other: both rank the same against a third.

@@ -54,6 +54,18 @@ private:
     bool m_bOutOfMemory = false;
 };
 
+// The size of the buffer GetDIBits fills for hdr, the header its first
+// call reported: the image size the header gives, but never less than the
+// rows it writes for that header (each padded to 4 bytes, bottom-up or
+// top-down), plus four spare bytes past the last pixel. 0 for a size no
+// buffer can have (more than 2 GB).
+size_t SkinPixelBufferSize(const BITMAPINFOHEADER& hdr);
+
+// The distance between the rows the scan walks: the bitmap's own bytes per
+// row (BITMAP::bmWidthBytes, even), rounded up to a multiple of 4 as
+// GetDIBits lays rows out.
+int SkinRowStride(LONG widthBytes);
+
 // The key as it appears in pixel data of the given bit count: at 8, 24 and
 // 32 bits the COLORREF with red and blue swapped (0x00RRGGBB), at 16 bits
 // packed 5-6-5 whatever layout the display uses.

@@ -1,4 +1,4 @@
-#include "dialogs/SkinFile.h"
+#include "skin/SkinFile.h"
 
 #include <cstring>
 

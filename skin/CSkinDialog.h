@@ -3,7 +3,9 @@
 // it from its outline. Without a usable skin it stays a plain dialog of its
 // template's size. Either way it can be dragged by its own surface.
 #pragma once
+#include "framework/CBitmap.h"
 #include "framework/CDialog.h"
+#include "framework/CMemoryDC.h"
 #include "framework/CString.h"
 
 class CSkinDialog : public CDialog {
@@ -17,20 +19,18 @@ public:
     // the window. Always TRUE.
     virtual BOOL LoadSkin(const CString& strPath);
 
-    // Outlines with more rectangles than this are not handed to the window
-    // (see RegionFromSkin).
-    static constexpr DWORD kMaxRegionRects = 30000;
-
 protected:
-    // The region of every pixel of hSkin that is not clrKey, top-left pixel
-    // at (0, 0); stores the bitmap's size. Null when the system refuses the
-    // region or the outline is too complex, and also when the memory for
-    // the pixels or the outline is not there, which sets bOutOfMemory.
-    HRGN RegionFromSkin(HBITMAP hSkin, COLORREF clrKey, bool& bOutOfMemory);
-
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-    HDC m_hdcSkin;
+    // What a dialog draws over its face at every paint, after the base has
+    // painted the skin (or, without one, the plain dialog's background).
+    // The default draws nothing.
+    virtual void PaintOverSkin(HDC hdc);
+
+    // The skin bitmap and the memory context that shows it; the bitmap is
+    // declared first so that it outlives its context.
+    CBitmap m_bmpSkin;
+    CMemoryDC m_dcSkin;
     int m_nSkinWidth;
     int m_nSkinHeight;
     UINT m_bDragging : 1;
@@ -39,7 +39,7 @@ protected:
     BOOL m_bSkinned;
 
 private:
-    bool OnPaint();
+    void OnPaint();
     bool OnEraseBkgnd(HDC hdc, LRESULT& result);
     void OnLButtonDown(POINT pt);
     void OnMouseMove(POINT pt);

@@ -1,4 +1,4 @@
-#include "dialogs/SkinRegion.h"
+#include "skin/SkinRegion.h"
 
 #include <cstring>
 
@@ -173,4 +173,22 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
         break;
     }
     return true;
+}
+
+size_t SkinPixelBufferSize(const BITMAPINFOHEADER& hdr)
+{
+    const long long stride = ((static_cast<long long>(hdr.biWidth) * hdr.biBitCount + 31) / 32) * 4;
+    const long long rows = hdr.biHeight < 0 ? -static_cast<long long>(hdr.biHeight) : hdr.biHeight;
+    long long size = stride * rows;
+    if (size < static_cast<long long>(hdr.biSizeImage))
+        size = hdr.biSizeImage;
+    size += 4;
+    if (size <= 0 || size > 0x7FFFFFFF)
+        return 0;
+    return static_cast<size_t>(size);
+}
+
+int SkinRowStride(LONG widthBytes)
+{
+    return (widthBytes + 3) & ~3;
 }
