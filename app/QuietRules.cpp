@@ -74,6 +74,8 @@ const char* ArgumentsOf(const char* commandLine)
         while (*p && !IsBlank(*p))
             ++p;
     }
+    while (IsBlank(*p))
+        ++p;
     return p;
 }
 

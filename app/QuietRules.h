@@ -24,7 +24,7 @@ struct QuietRequest {
 };
 
 // The arguments of a whole command line as GetCommandLineA gives it: what
-// follows the program's name, quoted or not.
+// follows the program's name, quoted or not, and the blanks after it.
 const char* ArgumentsOf(const char* commandLine);
 
 // Reads the arguments. Switches start with "/" or "-" and are not
