@@ -125,46 +125,53 @@ TEST_F(QuietRun, ExitCodes)
         DWORD exitCode;
         std::vector<std::string> lines;  // in this order
         bool engineCalled;
+        bool scriptThere;
     };
     const Case cases[] = {
         {"failed", "standin_failed.dll", nullptr, false, "/quiet /install", 1603,
          {"Quiet mode: Install", "StartSetup lpproc ", report1, report2, "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.",
-          "Quiet mode: exit code 1603"}, true},
+          "Quiet mode: exit code 1603"}, true, true},
         {"an unknown failure code", "standin_now_failed.dll", "1.0.0", false, "/quiet /repair", 1603,
-         {"Quiet mode: Repair", "OnDllEnd  ", "Quiet mode: exit code 1603"}, true},
+         {"Quiet mode: Repair", "OnDllEnd  ", "Quiet mode: exit code 1603"}, true, true},
         {"cancelled", "standin_cancelled.dll", "1.0.0", false, "/quiet /uninstall", 1602,
-         {"Quiet mode: Uninstall", report1, report2, "OnDllEnd  ", "Quiet mode: exit code 1602"}, true},
+         {"Quiet mode: Uninstall", report1, report2, "OnDllEnd  ", "Quiet mode: exit code 1602"}, true, true},
         {"another run working", "standin_busy.dll", nullptr, false, "/quiet /install", 1618,
-         {"Quiet mode: Install", report1, report2, "OnDllEnd  ", "Quiet mode: exit code 1618"}, true},
+         {"Quiet mode: Install", report1, report2, "OnDllEnd  ", "Quiet mode: exit code 1618"}, true, true},
         {"repair, nothing installed", "standin_now.dll", nullptr, false, "/quiet /repair", 1605,
-         {"strre1", "Quiet mode: Repair is not offered: nothing is installed", "Quiet mode: exit code 1605"}, false},
+         {"strre1", "Quiet mode: Repair is not offered: nothing is installed", "Quiet mode: exit code 1605"}, false, true},
         {"uninstall, nothing installed", "standin_now.dll", nullptr, false, "/quiet /uninstall", 1605,
-         {"Quiet mode: Uninstall is not offered: nothing is installed", "Quiet mode: exit code 1605"}, false},
+         {"Quiet mode: Uninstall is not offered: nothing is installed", "Quiet mode: exit code 1605"}, false, true},
         {"repair over an older version", "standin_now.dll", "0.9", false, "/quiet /repair", 1603,
          {"Quiet mode: Repair is not offered: the installed version ranks below this setup's",
-          "Quiet mode: exit code 1603"}, false},
+          "Quiet mode: exit code 1603"}, false, true},
         {"install from the installed copy", "standin_now.dll", "1.0.0", true, "/quiet /install", 1603,
          {"Quiet mode: Install is not offered: this program is the installed copy", "Quiet mode: exit code 1603"},
-         false},
+         false, true},
         {"repair from the installed copy", "standin_now.dll", "1.0.0", true, "/quiet /repair", 1603,
-         {"Quiet mode: Repair is not offered: this program is the installed copy"}, false},
+         {"Quiet mode: Repair is not offered: this program is the installed copy"}, false, true},
         {"no engine", nullptr, nullptr, false, "/quiet /install", 1603,
          {"Quiet mode: Install", "Quiet mode: LoadLibrary Fail: C:\\kytest\\quietrun\\Worklane.dll",
           "Quiet mode: the run did not start (the task engine did not take the script)",
-          "Quiet mode: exit code 1603"}, false},
+          "Quiet mode: exit code 1603"}, false, true},
         {"an engine without its entry", "standin_noexport.dll", nullptr, false, "/quiet /install", 1603,
-         {"Quiet mode: the run did not start (the task engine did not take the script)"}, false},
+         {"Quiet mode: the run did not start (the task engine did not take the script)"}, false, true},
         {"no command", "standin_now.dll", nullptr, false, "/quiet", 1639,
          {"Quiet mode: /quiet", "Quiet mode: /quiet needs one of /install, /repair, /uninstall",
-          "Quiet mode: exit code 1639"}, false},
+          "Quiet mode: exit code 1639"}, false, true},
         {"two commands", "standin_now.dll", "1.0.0", false, "/quiet /repair /uninstall", 1639,
-         {"Quiet mode: conflicting switches \"/repair\" and \"/uninstall\""}, false},
+         {"Quiet mode: conflicting switches \"/repair\" and \"/uninstall\""}, false, true},
         {"an unknown switch", "standin_now.dll", nullptr, false, "/quiet /install /norestart", 1639,
-         {"Quiet mode: unknown argument \"/norestart\"", "Quiet mode: exit code 1639"}, false},
+         {"Quiet mode: unknown argument \"/norestart\"", "Quiet mode: exit code 1639"}, false, true},
+        {"no script", "standin_now.dll", nullptr, false, "/quiet /install", 1603,
+         {"Quiet mode: Install", "Quiet mode: the run did not start (no script)", "Quiet mode: exit code 1603"},
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Stage(c.engine, c.version, c.fromInstalledCopy);
+        if (!c.scriptThere) {
+            ASSERT_TRUE(DeleteFileA((run->Dir() + "Install.xml").c_str()));
+        }
         WatchedRun r = run->RunWatched(c.args);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(c.exitCode, r.exitCode);
