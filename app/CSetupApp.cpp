@@ -1,5 +1,6 @@
 #include "app/CSetupApp.h"
 #include "app/CSetupDlg.h"
+#include "app/QuietRules.h"
 #include "framework/Memory.h"
 #include "skin/SkinColors.h"
 #include "support/CProcessLog.h"
@@ -19,18 +20,40 @@ BOOL CSetupApp::InitInstance()
     // system folder; the task engine is loaded by its full path.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
+    // By hand the command line is not looked at; one with /quiet asks for
+    // a run without any window.
+    const char* args = ArgumentsOf(GetCommandLineA());
+    QuietRequest quiet = ParseQuietCommandLine(args);
+
     // Without a folder of its own (no path, or one too long to fit) every
     // file next to the program would be looked for, loaded and deleted
     // elsewhere: the program does not run.
-    if (GetModuleDir().IsEmpty())
+    if (GetModuleDir().IsEmpty()) {
+        if (quiet.quiet)
+            m_nExitCode = kExitFailed;
         return FALSE;
+    }
+    if (quiet.quiet) {
+        theLog.Write("Quiet mode: %s", args);
+        if (!quiet.error.IsEmpty()) {
+            theLog.Write("Quiet mode: %s", quiet.error.c_str());
+            m_nExitCode = kExitBadCommandLine;
+            theLog.Write("Quiet mode: exit code %d", m_nExitCode);
+            return FALSE;
+        }
+    }
 
     Enable3dControlsStatic();
     SetDialogBkColor(kDialogFace, RGB(0, 0, 0));
 
     CSetupDlg dlg(nullptr);
+    dlg.SetQuietCommand(quiet.command);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
+    if (quiet.quiet) {
+        m_nExitCode = dlg.QuietExitCode();
+        theLog.Write("Quiet mode: exit code %d", m_nExitCode);
+    }
     return FALSE;
 }

@@ -2,12 +2,19 @@
 #include "framework/CWinApp.h"
 
 // Starts the user interface: sets the dialog colours, runs the main setup
-// window modally and ends the process when it closes.
+// window modally and ends the process when it closes. A command line with
+// /quiet runs one command without showing any window and ends with an exit
+// code a deployment tool understands.
 class CSetupApp : public CWinApp {
 public:
     // Running out of memory from the start on is reported in the log.
     CSetupApp();
     BOOL InitInstance() override;
+    // The process's exit code: 0 by hand; a quiet run's outcome.
+    int ExitInstance() override { return m_nExitCode; }
+
+private:
+    int m_nExitCode = 0;
 };
 
 extern CSetupApp theApp;

@@ -31,6 +31,12 @@ constexpr const char* kSuccessNotice = "Installation Succeed!";
 // The self-removal command line is assembled in a buffer of this size.
 constexpr size_t kCommandLineSize = 780;
 
+// Posted at the end of the window's initialisation in a quiet run, so that
+// the command starts from the message loop, as a click would.
+constexpr UINT WM_QUIET_START = WM_APP + 16;
+// The most of one engine report that goes to the log.
+constexpr DWORD kMaxReportBytes = 65536;
+
 }  // namespace
 
 CSetupDlg::CSetupDlg(CWnd* pParent)
@@ -65,10 +71,13 @@ BOOL CSetupDlg::OnInitDialog()
     LoadSkin(GetModuleDir() + "setup.bmp");
 
     // The shell is asked to open the fonts folder, hidden; whether that
-    // works does not matter to the setup.
+    // works does not matter to the setup. A quiet run does not ask: the
+    // request changes nothing on the machine, and the shell may show the
+    // folder in a window all the same (Wine does).
     CString fonts = FontsFolderOf(GetSystemDir());
     theLog.Write("FontsFileName = %s", fonts.c_str());
-    ShellExecuteA(m_hWnd, "open", fonts, nullptr, nullptr, SW_HIDE);
+    if (!Quiet())
+        ShellExecuteA(m_hWnd, "open", fonts, nullptr, nullptr, SW_HIDE);
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -103,6 +112,8 @@ BOOL CSetupDlg::OnInitDialog()
         m_btnInstall.ShowWindow(SW_HIDE);
         m_btnRepair.ShowWindow(SW_HIDE);
     }
+    if (Quiet())
+        PostMessageA(m_hWnd, WM_QUIET_START, 0, 0);
     return TRUE;
 }
 
@@ -121,6 +132,24 @@ bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         return true;
     case WM_TASK_DONE:
         result = OnDllEnd(wParam, lParam);
+        return true;
+    case WM_WINDOWPOSCHANGING:
+        // A quiet run keeps the window hidden whoever asks to show it (the
+        // modal run shows its dialog once it has initialised).
+        if (Quiet())
+            reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+        break;
+    case WM_COPYDATA:
+        if (!Quiet())
+            break;
+        OnEngineReport(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        result = TRUE;
+        return true;
+    case WM_QUIET_START:
+        if (!Quiet())
+            break;
+        OnQuietStart();
+        result = 0;
         return true;
     default:
         break;
@@ -221,14 +250,14 @@ BOOL CSetupDlg::Confirm(int nMode)
     return confirmed;
 }
 
-void CSetupDlg::StartSetup(CString strScriptName)
+bool CSetupDlg::StartSetup(CString strScriptName)
 {
     CString engine = GetModuleDir() + "Worklane.dll";
     // A second run loads the same library again: the earlier reference is
     // dropped, so that the exit sequence's one release unloads it.
     m_engine.Reset(LoadLibraryA(engine));
     if (!m_engine)
-        AfxMessageBox(CString("LoadLibrary Fail: ") + engine);
+        Tell(CString("LoadLibrary Fail: ") + engine);
 
     PFN_EXECTASK pfnExecTask = m_engine
         ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_engine, kExecTaskExport)))
@@ -237,6 +266,7 @@ void CSetupDlg::StartSetup(CString strScriptName)
     m_strScript = GetModuleDir() + strScriptName;
     m_pszScript = m_strScript.GetBuffer(m_strScript.GetLength() + 1);
 
+    bool started = false;
     if (FileExists(m_pszScript)) {
         // The open stream is not read: it holds Sweepkit.dll open while the
         // script runs, so that no step of it can delete the library the exit
@@ -245,12 +275,89 @@ void CSetupDlg::StartSetup(CString strScriptName)
             fclose(m_fpRemover);
         m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");
         if (pfnExecTask) {
-            pfnExecTask(m_pszScript, 1, this);
+            started = pfnExecTask(m_pszScript, Quiet() ? kExecQuiet : kExecWindowed, this) != 0;
             theLog.Write("StartSetup lpproc ");
         }
     } else {
         m_engine.Free();
     }
+    return started;
+}
+
+// The command of a quiet run, where the window offers it: the same steps
+// as its button, with the license and the question taken as accepted (the
+// deployment tool's command is the administrator's answer). Where the
+// window would not offer it, nothing is done and the log says why.
+void CSetupDlg::OnQuietStart()
+{
+    auto offered = [](const CSkinButton& button) {
+        return (GetWindowLongA(button.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    };
+    CString version = ReadRegString(HKEY_LOCAL_MACHINE, kProductKey, "Version");
+    version.TrimLeft();
+    QuietOffer offer = {offered(m_btnInstall), offered(m_btnRepair), offered(m_btnUninstall), !version.IsEmpty()};
+    QuietDecision decision = DecideQuietRun(m_quietCommand, offer);
+    if (!decision.run) {
+        theLog.Write("Quiet mode: %s", decision.reason.c_str());
+        m_nQuietExit = decision.exitCode;
+        EndDialog(IDCANCEL);
+        return;
+    }
+
+    theLog.Write("Quiet mode: %s", QuietCommandName(m_quietCommand));
+    m_bQuietRunWorking = true;
+    bool started = false;
+    switch (m_quietCommand) {
+    case QuietCommand::Install:
+        m_btnInstall.ShowWindow(SW_HIDE);
+        m_bInstallMode = 1;
+        started = StartSetup("Install.xml");
+        break;
+    case QuietCommand::Repair:
+        m_bInstallMode = 1;
+        started = StartSetup("repair.xml");
+        break;
+    case QuietCommand::Uninstall:
+        m_btnUninstall.ShowWindow(SW_HIDE);
+        m_btnRepair.ShowWindow(SW_HIDE);
+        m_btnInstall.ShowWindow(SW_HIDE);
+        started = StartSetup("UnInstall.xml");
+        m_bInstallMode = 0;
+        break;
+    case QuietCommand::None:
+        break;
+    }
+    if (!started) {
+        // No completion notice will come: by hand the window would wait
+        // for Close; a quiet run ends here.
+        m_bQuietRunWorking = false;
+        theLog.Write("Quiet mode: the run did not start (%s)",
+                     FileExists(m_strScript) ? "the task engine did not take the script" : "no script");
+        m_nQuietExit = kExitFailed;
+        EndDialog(IDCANCEL);
+    }
+}
+
+// A text the engine would have shown, in a quiet run: one log line for
+// each of its lines. Only while the run works, and only of the engine's
+// kind; the text is bounded by its own size, not by a zero it may lack.
+void CSetupDlg::OnEngineReport(const COPYDATASTRUCT* pData)
+{
+    if (!m_bQuietRunWorking || !pData || pData->dwData != kEngineReportTag || !pData->lpData)
+        return;
+    const char* text = static_cast<const char*>(pData->lpData);
+    size_t length = pData->cbData < kMaxReportBytes ? pData->cbData : kMaxReportBytes;
+    CString line;
+    for (size_t pos = 0; NextReportLine(text, length, pos, line);)
+        theLog.Write("Engine: %s", line.c_str());
+}
+
+void CSetupDlg::Tell(const CString& text)
+{
+    if (Quiet())
+        theLog.Write("Quiet mode: %s", text.c_str());
+    else
+        AfxMessageBox(text);
 }
 
 // WPARAM 0 is a clean run; anything else a run the engine stopped at a
@@ -258,7 +365,10 @@ void CSetupDlg::StartSetup(CString strScriptName)
 LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
 {
     theLog.Write("OnDllEnd  ");
-    if (m_bInstallMode == 1 && wParam == 0) {
+    if (Quiet()) {
+        m_bQuietRunWorking = false;
+        m_nQuietExit = ExitCodeOfTaskResult(wParam);
+    } else if (m_bInstallMode == 1 && wParam == 0) {
         CResultDlg dlg(nullptr);
         dlg.m_strMessage = kSuccessNotice;
         dlg.DoModal();
@@ -281,7 +391,8 @@ void CSetupDlg::OnBtnClose()
     sei.lpFile = file;
     sei.lpParameters = parameters;
     sei.lpDirectory = temp;
-    sei.nShow = SW_SHOW;
+    // A quiet run asks the uninstaller copy to keep its window hidden.
+    sei.nShow = Quiet() ? SW_HIDE : SW_SHOW;
 
     if (FileExists(file)) {
         ShellExecuteExA(&sei);
@@ -323,7 +434,7 @@ void CSetupDlg::DelMe()
 
     CString remover = moduleDir + "Sweepkit.dll";
     if (!FileExists(remover)) {
-        AfxMessageBox(moduleDir + "Sweepkit.dll not find");
+        Tell(moduleDir + "Sweepkit.dll not find");
         return;
     }
 

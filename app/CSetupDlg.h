@@ -3,6 +3,7 @@
 // scripts through the task engine and closes through the exit sequence.
 #pragma once
 #include <cstdio>
+#include "app/QuietRules.h"
 #include "skin/CSkinDialog.h"
 #include "dialogs/CLicenseDlg.h"
 #include "controls/CSkinButton.h"
@@ -17,6 +18,12 @@ public:
     // TRUE when strVersion ranks above the version installed under
     // HKLM\strRegPath, or none is installed. Writes three log lines.
     BOOL CheckVersion(CString strRegPath, CString strVersion);
+
+    // Before DoModal: carry out this command without ever showing a window,
+    // as a deployment tool asks for it; None (the default) is a run by hand.
+    void SetQuietCommand(QuietCommand command) { m_quietCommand = command; }
+    // After DoModal, for a quiet run: the code the process ends with.
+    int QuietExitCode() const { return m_nQuietExit; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -33,10 +40,17 @@ protected:
     LRESULT OnDllEnd(WPARAM wParam, LPARAM lParam);
 
     BOOL Confirm(int nMode);
-    void StartSetup(CString strScriptName);
+    // True when the engine took the script and will post WM_TASK_DONE.
+    bool StartSetup(CString strScriptName);
     // Removes the engine and hands the program to the self-removal library
     // once the uninstall script is gone from the program's folder.
     void DelMe();
+
+    bool Quiet() const { return m_quietCommand != QuietCommand::None; }
+    void OnQuietStart();
+    void OnEngineReport(const COPYDATASTRUCT* pData);
+    // A message box by hand; a log line in a quiet run.
+    void Tell(const CString& text);
 
 private:
     FILE* m_fpRemover;
@@ -52,4 +66,7 @@ private:
     CStatic m_stcFrame;
     BOOL m_bInstallMode;
     HICON m_hIcon;
+    QuietCommand m_quietCommand = QuietCommand::None;
+    int m_nQuietExit = kExitDone;
+    bool m_bQuietRunWorking = false;
 };

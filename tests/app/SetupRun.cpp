@@ -1,5 +1,7 @@
 #include "tests/app/SetupRun.h"
 
+#include <set>
+
 SetupRun::SetupRun(const std::string& name, bool stage)
 {
     m_dir = stage ? harness::Stage(name) : "C:\\kytest\\" + name + "\\";
@@ -103,4 +105,60 @@ HWND SetupRun::WaitDialog(const char* text, DWORD timeoutMs) const
         return false;
     }, timeoutMs);
     return found;
+}
+
+namespace {
+
+BOOL CALLBACK CollectShown(HWND h, LPARAM lp)
+{
+    if (IsWindowVisible(h))
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+    return TRUE;
+}
+
+std::vector<HWND> ShownWindows()
+{
+    std::vector<HWND> shown;
+    EnumWindows(CollectShown, reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
+std::string Describe(HWND h)
+{
+    char text[256] = {};
+    GetWindowTextA(h, text, sizeof text);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    return harness::ClassName(h) + " '" + text + "' (" + std::to_string(pid) + ")";
+}
+
+}  // namespace
+
+WatchedRun SetupRun::RunWatched(const std::string& args, DWORD timeoutMs)
+{
+    WatchedRun run;
+    std::set<HWND> before;
+    for (HWND h : ShownWindows())
+        before.insert(h);
+    std::set<HWND> seen;
+    auto look = [&] {
+        for (HWND h : ShownWindows())
+            if (!before.count(h) && seen.insert(h).second)
+                run.shown.push_back(Describe(h));
+    };
+    if (!m_process.Start(Exe(), args))
+        return run;
+    DWORD start = GetTickCount();
+    while (m_process.Running() && GetTickCount() - start < timeoutMs) {
+        look();
+        WaitForSingleObject(m_process.Handle(), 3);
+    }
+    run.ended = !m_process.Running();
+    DWORD end = GetTickCount();
+    while (GetTickCount() - end < 1000) {
+        look();
+        Sleep(3);
+    }
+    run.exitCode = m_process.ExitCode();
+    return run;
 }

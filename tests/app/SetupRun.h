@@ -15,6 +15,13 @@ struct ExistingFolder {
 // Are the texts found in the log's messages, in this order?
 bool LogInOrder(const std::vector<std::string>& log, const std::vector<std::string>& texts);
 
+// A run of the program with a command line, watched until it has ended.
+struct WatchedRun {
+    bool ended = false;                // within the time limit
+    DWORD exitCode = STILL_ACTIVE;     // the whole code, from GetExitCodeProcess
+    std::vector<std::string> shown;    // every window that showed: "class 'text' (pid)"
+};
+
 class SetupRun {
 public:
     // Stages build\dist into C:\kytest\<name>\ (with a Log folder, so the
@@ -48,6 +55,12 @@ public:
     HWND PressYes(DWORD timeoutMs = 20000) const;
 
     bool WaitExit(DWORD timeoutMs = 15000) { return m_process.WaitExit(timeoutMs); }
+
+    // Starts the program with args and, every few milliseconds until it
+    // has ended and for a second after, looks at every visible top-level
+    // window of the prefix: any that was not showing before the start is
+    // recorded, whichever process it belongs to.
+    WatchedRun RunWatched(const std::string& args, DWORD timeoutMs = 30000);
     harness::Process& Proc() { return m_process; }
     std::vector<std::string> Log() const { return harness::LogMessages(LogPath()); }
 

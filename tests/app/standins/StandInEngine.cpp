@@ -1,6 +1,9 @@
 // Test engines that keep the front end's contract in the simplest ways:
 // posting the completion at once from ExecTask, or later from a thread of
 // their own. Each records how it was called in C:\kytest\engine-call.txt.
+// In quiet mode an engine built with STANDIN_REPORT first sends a text of
+// another kind, which the front end must not take, then its report, the
+// way the engine sends what it would have shown.
 #include "engine/Worklane.h"
 
 #include <cstdio>
@@ -18,14 +21,37 @@ void Record(const char* script, int mode, bool ownerOk)
     fclose(f);
 }
 
+#ifdef STANDIN_REPORT
+void Send(HWND hWnd, ULONG_PTR tag, const char* text)
+{
+    COPYDATASTRUCT data = {tag, static_cast<DWORD>(lstrlenA(text) + 1), const_cast<char*>(text)};
+    SendMessageA(hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+#endif
+
+#ifndef STANDIN_NO_EXPORT
+void Finish(HWND hWnd, int mode)
+{
+#ifdef STANDIN_REPORT
+    if (mode == kExecQuiet) {
+        Send(hWnd, kEngineReportTag + 1, "stray text of another kind");
+        Send(hWnd, kEngineReportTag, STANDIN_REPORT);
+    }
+#else
+    (void)mode;
+#endif
+    PostMessageA(hWnd, WM_TASK_DONE, STANDIN_WPARAM, 0);
+}
+#endif
+
 #ifdef STANDIN_THREAD
-struct Job { HWND hWnd; };
+struct Job { HWND hWnd; int mode; };
 
 DWORD WINAPI Worker(void* p)
 {
     Job* job = static_cast<Job*>(p);
     Sleep(STANDIN_DELAY_MS);
-    PostMessageA(job->hWnd, WM_TASK_DONE, STANDIN_WPARAM, 0);
+    Finish(job->hWnd, job->mode);
     delete job;
     return 0;
 }
@@ -55,11 +81,11 @@ extern "C" __declspec(dllexport) int __cdecl ExecTask(char* pszScript, int nMode
     HMODULE pinned = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                        reinterpret_cast<LPCSTR>(&Worker), &pinned);
-    HANDLE h = CreateThread(nullptr, 0, Worker, new Job{hWnd}, 0, nullptr);
+    HANDLE h = CreateThread(nullptr, 0, Worker, new Job{hWnd, nMode}, 0, nullptr);
     if (h)
         CloseHandle(h);
 #else
-    PostMessageA(hWnd, WM_TASK_DONE, STANDIN_WPARAM, 0);
+    Finish(hWnd, nMode);
 #endif
     return 1;
 }

@@ -1,0 +1,190 @@
+#include "app/QuietRules.h"
+#include "engine/Worklane.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The next argument at p, with its quotes dropped; false when only blanks
+// are left. Space, tab and the double quote are never the second byte of a
+// double-byte character, so the walk may go byte by byte.
+bool NextArgument(const char*& p, CString& arg)
+{
+    while (IsBlank(*p))
+        ++p;
+    if (!*p)
+        return false;
+    arg.Empty();
+    bool quoted = false;
+    for (; *p && (quoted || !IsBlank(*p)); ++p) {
+        if (*p == '"')
+            quoted = !quoted;
+        else
+            arg += *p;
+    }
+    return true;
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// "/name" or "-name", the name in any letter case.
+bool IsSwitch(const CString& arg, const char* name)
+{
+    if (arg.GetLength() < 2 || (arg[0] != '/' && arg[0] != '-'))
+        return false;
+    const char* s = arg.c_str() + 1;
+    int i = 0;
+    for (; name[i]; ++i)
+        if (AsciiLower(s[i]) != name[i])
+            return false;
+    return i == arg.GetLength() - 1;
+}
+
+QuietCommand CommandOf(const CString& arg)
+{
+    if (IsSwitch(arg, "install"))
+        return QuietCommand::Install;
+    if (IsSwitch(arg, "repair"))
+        return QuietCommand::Repair;
+    if (IsSwitch(arg, "uninstall"))
+        return QuietCommand::Uninstall;
+    return QuietCommand::None;
+}
+
+}  // namespace
+
+const char* ArgumentsOf(const char* commandLine)
+{
+    const char* p = commandLine ? commandLine : "";
+    while (IsBlank(*p))
+        ++p;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"')
+            ++p;
+        if (*p)
+            ++p;
+    } else {
+        while (*p && !IsBlank(*p))
+            ++p;
+    }
+    while (IsBlank(*p))
+        ++p;
+    return p;
+}
+
+QuietRequest ParseQuietCommandLine(const char* args)
+{
+    QuietRequest request;
+    CString arg;
+    for (const char* p = args ? args : ""; NextArgument(p, arg);)
+        if (IsSwitch(arg, "quiet"))
+            request.quiet = true;
+    if (!request.quiet)
+        return request;
+
+    CString first;
+    for (const char* p = args; NextArgument(p, arg);) {
+        if (IsSwitch(arg, "quiet"))
+            continue;
+        QuietCommand command = CommandOf(arg);
+        if (command == QuietCommand::None) {
+            request.error = CString("unknown argument \"") + arg + "\"";
+            break;
+        }
+        if (request.command == QuietCommand::None) {
+            request.command = command;
+            first = arg;
+        } else if (request.command != command) {
+            request.error = CString("conflicting switches \"") + first + "\" and \"" + arg + "\"";
+            break;
+        }
+    }
+    if (request.error.IsEmpty() && request.command == QuietCommand::None)
+        request.error = "/quiet needs one of /install, /repair, /uninstall";
+    if (!request.error.IsEmpty())
+        request.command = QuietCommand::None;
+    return request;
+}
+
+QuietDecision DecideQuietRun(QuietCommand command, const QuietOffer& offer)
+{
+    // Of the offer rules, only the installed copy hides Install, and only
+    // an installed version below this setup's hides Uninstall; Repair goes
+    // with either.
+    const char* const kInstalledCopy = "this program is the installed copy";
+    const char* const kOlderVersion = "the installed version ranks below this setup's";
+    bool offered = false;
+    const char* whyNot = "";
+    switch (command) {
+    case QuietCommand::Install:
+        offered = offer.install;
+        whyNot = kInstalledCopy;
+        break;
+    case QuietCommand::Repair:
+        offered = offer.repair;
+        whyNot = offer.install ? kOlderVersion : kInstalledCopy;
+        break;
+    case QuietCommand::Uninstall:
+        offered = offer.uninstall;
+        whyNot = kOlderVersion;
+        break;
+    case QuietCommand::None:
+        return QuietDecision{false, kExitBadCommandLine, "no command"};
+    }
+    CString name = QuietCommandName(command);
+    if (command != QuietCommand::Install && !offer.installed)
+        return QuietDecision{false, kExitNotInstalled, name + " is not offered: nothing is installed"};
+    if (!offered)
+        return QuietDecision{false, kExitFailed, name + " is not offered: " + whyNot};
+    return QuietDecision{true, kExitDone, ""};
+}
+
+int ExitCodeOfTaskResult(WPARAM result)
+{
+    switch (result) {
+    case kTaskDone:
+        return kExitDone;
+    case kTaskCancelled:
+        return kExitCancelled;
+    case kTaskBusy:
+        return kExitBusy;
+    default:
+        return kExitFailed;
+    }
+}
+
+const char* QuietCommandName(QuietCommand command)
+{
+    switch (command) {
+    case QuietCommand::Install:
+        return "Install";
+    case QuietCommand::Repair:
+        return "Repair";
+    case QuietCommand::Uninstall:
+        return "Uninstall";
+    case QuietCommand::None:
+        break;
+    }
+    return "nothing";
+}
+
+bool NextReportLine(const char* text, size_t length, size_t& pos, CString& line)
+{
+    auto ends = [&](size_t i) { return i >= length || text[i] == '\0'; };
+    while (!ends(pos) && (text[pos] == '\r' || text[pos] == '\n'))
+        ++pos;
+    if (ends(pos))
+        return false;
+    size_t start = pos;
+    while (!ends(pos) && text[pos] != '\r' && text[pos] != '\n')
+        ++pos;
+    line = CString(text + start, static_cast<int>(pos - start));
+    return true;
+}

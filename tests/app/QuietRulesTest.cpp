@@ -1,0 +1,157 @@
+#include "app/QuietRules.h"
+#include "engine/Worklane.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(QuietRules, ArgumentsFollowTheProgramName)
+{
+    struct Case { const char* commandLine; const char* args; };
+    const Case cases[] = {
+        {"\"C:\\Corvalene Setup\\KyInstall.exe\" /quiet /install", "/quiet /install"},
+        {"C:\\setup\\KyInstall.exe   -quiet", "-quiet"},
+        {"\"C:\\setup\\KyInstall.exe\"", ""},
+        {"KyInstall.exe", ""},
+        {"\"C:\\never closed /quiet /install", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.args, ArgumentsOf(c.commandLine)) << c.commandLine;
+    EXPECT_STREQ("", ArgumentsOf(nullptr));
+}
+
+TEST(QuietRules, CommandLines)
+{
+    using C = QuietCommand;
+    struct Case {
+        const char* args;
+        bool quiet;
+        QuietCommand command;
+        const char* error;  // a part of the error text, or null for none
+    };
+    const Case cases[] = {
+        // Without /quiet nothing is read, whatever is there.
+        {"", false, C::None, nullptr},
+        {"/install", false, C::None, nullptr},
+        {"/repair /uninstall /bogus", false, C::None, nullptr},
+        {"/q /install", false, C::None, nullptr},
+        {"/quiet:yes /install", false, C::None, nullptr},
+        // Understood: any order, either prefix, any letter case, quotes.
+        {"/quiet /install", true, C::Install, nullptr},
+        {"/install /quiet", true, C::Install, nullptr},
+        {"-QUIET -Repair", true, C::Repair, nullptr},
+        {"  /Quiet\t/UNINSTALL  ", true, C::Uninstall, nullptr},
+        {"\"/quiet\" \"-install\"", true, C::Install, nullptr},
+        {"/quiet /install -INSTALL /quiet", true, C::Install, nullptr},
+        // Not understood.
+        {"/quiet", true, C::None, "needs one of"},
+        {"-quiet -quiet", true, C::None, "needs one of"},
+        {"/quiet /install /repair", true, C::None, "conflicting switches \"/install\" and \"/repair\""},
+        {"/quiet -uninstall /install", true, C::None, "\"-uninstall\" and \"/install\""},
+        {"/quiet /install /norestart", true, C::None, "unknown argument \"/norestart\""},
+        {"/quiet install", true, C::None, "unknown argument \"install\""},
+        {"/quiet /installs", true, C::None, "unknown argument \"/installs\""},
+        {"/quiet /", true, C::None, "unknown argument \"/\""},
+        {"/quiet /install C:\\target", true, C::None, "unknown argument \"C:\\target\""},
+        {"/quiet \"/install now\"", true, C::None, "unknown argument \"/install now\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        QuietRequest r = ParseQuietCommandLine(c.args);
+        EXPECT_EQ(c.quiet, r.quiet);
+        EXPECT_EQ(c.command, r.command);
+        if (c.error) {
+            EXPECT_NE(std::string::npos, std::string(r.error.c_str()).find(c.error)) << r.error.c_str();
+        } else {
+            EXPECT_STREQ("", r.error);
+        }
+    }
+}
+
+// The four ways the window can open, and the command-line commands in each.
+TEST(QuietRules, OnlyWhatTheWindowOffersRuns)
+{
+    using C = QuietCommand;
+    struct Case {
+        const char* situation;
+        QuietOffer offer;
+        QuietCommand command;
+        int exitCode;
+        const char* reason;  // a part of the reason, or null when it runs
+    };
+    const QuietOffer nothing = {true, false, false, false};   // only Install
+    const QuietOffer older = {true, false, false, true};      // 0.9 installed: only Install
+    const QuietOffer same = {true, true, true, true};         // 1.0.0 installed
+    const QuietOffer copy = {false, false, true, true};       // the installed copy
+    const QuietOffer copyOlder = {false, false, false, true};
+    const QuietOffer copyNothing = {false, false, false, false};
+    const Case cases[] = {
+        {"nothing installed", nothing, C::Install, kExitDone, nullptr},
+        {"nothing installed", nothing, C::Repair, kExitNotInstalled, "Repair is not offered: nothing is installed"},
+        {"nothing installed", nothing, C::Uninstall, kExitNotInstalled, "Uninstall is not offered: nothing"},
+        {"older installed", older, C::Install, kExitDone, nullptr},
+        {"older installed", older, C::Repair, kExitFailed, "Repair is not offered: the installed version ranks"},
+        {"older installed", older, C::Uninstall, kExitFailed, "Uninstall is not offered: the installed version"},
+        {"same installed", same, C::Install, kExitDone, nullptr},
+        {"same installed", same, C::Repair, kExitDone, nullptr},
+        {"same installed", same, C::Uninstall, kExitDone, nullptr},
+        {"installed copy", copy, C::Install, kExitFailed, "Install is not offered: this program is the installed"},
+        {"installed copy", copy, C::Repair, kExitFailed, "Repair is not offered: this program is the installed"},
+        {"installed copy", copy, C::Uninstall, kExitDone, nullptr},
+        {"installed copy, older", copyOlder, C::Uninstall, kExitFailed, "the installed version ranks below"},
+        {"installed copy, older", copyOlder, C::Repair, kExitFailed, "installed copy"},
+        {"installed copy, nothing", copyNothing, C::Install, kExitFailed, "installed copy"},
+        {"installed copy, nothing", copyNothing, C::Uninstall, kExitNotInstalled, "nothing is installed"},
+        {"no command", same, C::None, kExitBadCommandLine, "no command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.situation) + ": " + QuietCommandName(c.command));
+        QuietDecision d = DecideQuietRun(c.command, c.offer);
+        EXPECT_EQ(c.reason == nullptr, d.run);
+        EXPECT_EQ(c.exitCode, d.exitCode);
+        if (c.reason) {
+            EXPECT_NE(std::string::npos, std::string(d.reason.c_str()).find(c.reason)) << d.reason.c_str();
+        }
+    }
+}
+
+TEST(QuietRules, ExitCodesOfTheEngineResults)
+{
+    struct Case { WPARAM result; int exitCode; };
+    const Case cases[] = {
+        {kTaskDone, 0}, {kTaskFailed, 1603}, {kTaskCancelled, 1602}, {kTaskBusy, 1618}, {5, 1603}, {~WPARAM(0), 1603},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.exitCode, ExitCodeOfTaskResult(c.result)) << c.result;
+}
+
+std::vector<std::string> Lines(const char* text, size_t length)
+{
+    std::vector<std::string> lines;
+    CString line;
+    for (size_t pos = 0; NextReportLine(text, length, pos, line);)
+        lines.push_back(line.c_str());
+    return lines;
+}
+
+TEST(QuietRules, ReportLines)
+{
+    using V = std::vector<std::string>;
+    struct Case { const char* label; const char* text; size_t length; V lines; };
+    const Case cases[] = {
+        {"CR LF", "Setup failed\r\nstep 3: copy\r\n", 28, {"Setup failed", "step 3: copy"}},
+        {"blank lines", "\n\nfirst\n\n\r\nsecond\n", 19, {"first", "second"}},
+        {"lone CR", "a\rb", 3, {"a", "b"}},
+        {"no zero: the size bounds it", "abcdef", 4, {"abcd"}},
+        {"a zero before the size ends it", "ab\0cd", 6, {"ab"}},
+        {"empty", "", 1, {}},
+        {"only breaks", "\r\n\r\n", 4, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.lines, Lines(c.text, c.length)) << c.label;
+}
+
+}  // namespace
