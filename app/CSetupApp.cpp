@@ -1,15 +1,15 @@
 #include "app/CSetupApp.h"
 #include "app/CSetupDlg.h"
+#include "app/KernelExport.h"
+#include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
 CSetupApp theApp;
 
 BOOL CSetupApp::InitInstance()
 {
-    // The program usually sits in a downloads folder among other files: no
-    // library is ever loaded from there by name. Libraries come from the
-    // system folder; the task engine is loaded by its full path.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Before the first library is bound by name (support/LibrarySearch.h).
+    RestrictLibrarySearch(KernelExport);
 
     // Without a folder of its own (no path, or one too long to fit) every
     // file next to the program would be looked for, loaded and deleted

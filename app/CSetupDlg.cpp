@@ -10,6 +10,7 @@
 #include "framework/CWinApp.h"
 #include "res/resource.h"
 #include "support/CProcessLog.h"
+#include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
 #include <shellapi.h>
@@ -240,7 +241,8 @@ void CSetupDlg::StartSetup(CString strScriptName)
 {
     CString engine = GetModuleDir() + "Worklane.dll";
     HMODULE previous = m_hEngine;
-    m_hEngine = LoadLibraryA(engine);
+    // The engine's own folder is searched for the libraries it imports.
+    m_hEngine = LoadLibraryWithItsFolder(engine);
     // A second run loads the same library again: drop the earlier reference
     // so that the exit sequence's one release unloads it.
     if (previous)

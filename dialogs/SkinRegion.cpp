@@ -13,8 +13,8 @@ RegionBlock::RegionBlock(DWORD room)
     h->iType = RDH_RECTANGLES;
 }
 
-// The rectangle goes in at the end; a full block is then copied into one
-// with room for 40 more, so the next append always fits. Only a block that
+// The rectangle goes in at the end; a full block is then copied into a
+// larger one (GrownRoom), so the next append always fits. Only a block that
 // ran out of memory is ever full here.
 void RegionBlock::Append(const RECT& rc)
 {
@@ -28,8 +28,17 @@ void RegionBlock::Append(const RECT& rc)
         return;
     // The larger block takes the rectangles by one copy; only the room past
     // them is zeroed.
-    if (MakeRoom(static_cast<size_t>(m_nRoom) + kGrowBy))
+    if (MakeRoom(GrownRoom(m_nRoom)))
         ++m_nGrowths;
+}
+
+// Doubling keeps the copies of a block that ends with n rectangles under 2n
+// in all, so an outline of many runs per row costs time linear in its
+// rectangles; the 40 lets a small block skip a string of tiny steps. A room
+// never exceeds kMostRects (below), so the sum cannot wrap.
+size_t RegionBlock::GrownRoom(size_t room)
+{
+    return room + (room < kGrowBy ? kGrowBy : room);
 }
 
 // The most rectangles a block can count (DWORD) and a size_t can measure.

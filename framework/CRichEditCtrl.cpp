@@ -1,7 +1,8 @@
 #include "framework/CRichEditCtrl.h"
+#include "support/LibrarySearch.h"
 
 BOOL AfxInitRichEdit()
 {
-    static HMODULE s_hRichEdit = LoadLibraryExA("RICHED32.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    static HMODULE s_hRichEdit = LoadSystemLibrary("RICHED32.DLL");
     return s_hRichEdit != nullptr;
 }
