@@ -1,12 +1,12 @@
 #include "app/CSetupDlg.h"
 #include "app/ExitRules.h"
 #include "app/RegistryRead.h"
+#include "app/ShellRequest.h"
 #include "dialogs/CConfirmDlg.h"
 #include "dialogs/CResultDlg.h"
 #include "engine/Worklane.h"
 #include "framework/CFileFind.h"
 #include "framework/CPaintDC.h"
-#include "framework/CRichEditCtrl.h"
 #include "framework/CWinApp.h"
 #include "res/resource.h"
 #include "support/CProcessLog.h"
@@ -62,14 +62,14 @@ void CSetupDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CSetupDlg::OnInitDialog()
 {
-    AfxInitRichEdit();
     LoadSkin(GetModuleDir() + "setup.bmp");
 
     // The shell is asked to open the fonts folder, hidden; whether that
-    // works does not matter to the setup.
+    // works does not matter to the setup, so the window does not wait for
+    // it.
     CString fonts = FontsFolderOf(GetSystemDir());
     theLog.Write("FontsFileName = %s", fonts.c_str());
-    ShellExecuteA(m_hWnd, "open", fonts, nullptr, nullptr, SW_HIDE);
+    OpenHiddenAside(m_hWnd, fonts);
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));

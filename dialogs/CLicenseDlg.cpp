@@ -8,6 +8,12 @@ CLicenseDlg::CLicenseDlg(CWnd* pParent)
 {
 }
 
+INT_PTR CLicenseDlg::DoModal()
+{
+    AfxInitRichEdit();
+    return CDialog::DoModal();
+}
+
 void CLicenseDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);

@@ -130,6 +130,33 @@ TEST(MainWindow, OpeningLinesOfTheLog)
     harness::SetProductValues(nullptr, nullptr);
 }
 
+BOOL CALLBACK CountFolderWindows(HWND h, LPARAM lp)
+{
+    const std::string cls = harness::ClassName(h);
+    if (cls == "ExplorerWClass" || cls == "CabinetWClass")
+        ++*reinterpret_cast<int*>(lp);
+    return TRUE;
+}
+
+// The request to open the fonts folder does not hold up the window, but it
+// is made: Wine shows the folder's window (Windows keeps it hidden).
+TEST(MainWindow, FontsFolderIsOpened)
+{
+    harness::SetProductValues(nullptr, nullptr);
+    harness::CloseShellFolderWindows();
+    SetupRun run("fontsfolder");
+    harness::Process p;
+    ASSERT_TRUE(p.Start(run.Exe()));
+    ASSERT_NE(nullptr, p.WaitWindow("Corvalene Setup", 15000));
+    int folders = 0;
+    EXPECT_TRUE(harness::WaitFor([&] {
+        folders = 0;
+        EnumWindows(CountFolderWindows, reinterpret_cast<LPARAM>(&folders));
+        return folders > 0;
+    }, 10000));
+    harness::CloseShellFolderWindows();
+}
+
 TEST(MainWindow, EscapeEndsWithoutTheExitSequence)
 {
     harness::SetProductValues(nullptr, nullptr);
