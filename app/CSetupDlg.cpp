@@ -1,7 +1,6 @@
 #include "app/CSetupDlg.h"
 #include "app/ExitRules.h"
 #include "app/RegistryRead.h"
-#include "app/ShellRequest.h"
 #include "dialogs/CConfirmDlg.h"
 #include "dialogs/CResultDlg.h"
 #include "engine/Worklane.h"
@@ -27,6 +26,9 @@ constexpr int kButtonHeight = 33;
 constexpr const char* kRepairQuestion = "This will repair Corvalene on your computer. Are you sure?";
 constexpr const char* kUninstallQuestion = "Thank you for using Corvalene! Are you sure to Uninstall? ";
 constexpr const char* kSuccessNotice = "Installation Succeed!";
+
+// The timer that brings the request to open the fonts folder.
+constexpr UINT_PTR kFontsRequestTimer = 1;
 
 // The self-removal command line is assembled in a buffer of this size.
 constexpr size_t kCommandLineSize = 780;
@@ -65,11 +67,13 @@ BOOL CSetupDlg::OnInitDialog()
     LoadSkin(GetModuleDir() + "setup.bmp");
 
     // The shell is asked to open the fonts folder, hidden; whether that
-    // works does not matter to the setup, so the window does not wait for
-    // it.
+    // works does not matter to the setup. The request takes the shell tens
+    // of milliseconds, so it waits for a timer: the system delivers timer
+    // messages only once every window of the thread has painted.
     CString fonts = FontsFolderOf(GetSystemDir());
     theLog.Write("FontsFileName = %s", fonts.c_str());
-    OpenHiddenAside(m_hWnd, fonts);
+    if (!SetTimer(m_hWnd, kFontsRequestTimer, 0, nullptr))
+        OpenFontsFolder();
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -123,10 +127,28 @@ bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     case WM_TASK_DONE:
         result = OnDllEnd(wParam, lParam);
         return true;
+    case WM_TIMER:
+        if (wParam != kFontsRequestTimer)
+            break;
+        if (KillTimer(m_hWnd, kFontsRequestTimer))
+            OpenFontsFolder();
+        result = 0;
+        return true;
+    case WM_DESTROY:
+        // A window closed before its first timer message still makes the
+        // request.
+        if (KillTimer(m_hWnd, kFontsRequestTimer))
+            OpenFontsFolder();
+        break;
     default:
         break;
     }
     return CSkinDialog::OnMessage(msg, wParam, lParam, result);
+}
+
+void CSetupDlg::OpenFontsFolder()
+{
+    ShellExecuteA(m_hWnd, "open", FontsFolderOf(GetSystemDir()), nullptr, nullptr, SW_HIDE);
 }
 
 // The minimised window shows the program icon, centred.

@@ -41,6 +41,10 @@ protected:
     void DelMe();
 
 private:
+    // The shell's hidden "open" of the fonts folder; its result is not
+    // examined.
+    void OpenFontsFolder();
+
     FILE* m_fpRemover;
     CString m_strUninstallScript;
     CLicenseDlg m_dlgLicense;
