@@ -13,23 +13,32 @@ RegionBlock::RegionBlock(DWORD room)
     h->iType = RDH_RECTANGLES;
 }
 
-// The rectangle goes in at the end; a full block is then copied into a
-// larger one (GrownRoom), so the next append always fits. Only a block that
-// ran out of memory is ever full here.
-void RegionBlock::Append(const RECT& rc)
+// The rectangles go in at the end, as many as there is room for; a full
+// block is then copied into a larger one (GrownRoom), and the rest follow.
+// So the block is never full after a call, and each growth happens at the
+// same rectangle as with one call per rectangle. Only a block that ran out
+// of memory is ever full here, and it takes no more.
+void RegionBlock::Append(const RECT* rects, DWORD n)
 {
-    const DWORD n = m_nCount;
-    if (n == m_nRoom)
-        return;
-    std::memcpy(m_block.GetData() + sizeof(RGNDATAHEADER) + n * sizeof(RECT), &rc, sizeof(RECT));
-    m_nCount = n + 1;
-    Header()->nCount = n + 1;
-    if (n + 1 < m_nRoom)
-        return;
-    // The larger block takes the rectangles by one copy; only the room past
-    // them is zeroed.
-    if (MakeRoom(GrownRoom(m_nRoom)))
-        ++m_nGrowths;
+    while (n > 0) {
+        const DWORD count = m_nCount;
+        const DWORD free = m_nRoom - count;
+        if (free == 0)
+            return;
+        const DWORD take = n < free ? n : free;
+        std::memcpy(m_block.GetData() + sizeof(RGNDATAHEADER) + static_cast<size_t>(count) * sizeof(RECT), rects,
+                    static_cast<size_t>(take) * sizeof(RECT));
+        m_nCount = count + take;
+        Header()->nCount = count + take;
+        rects += take;
+        n -= take;
+        if (take < free)
+            return;
+        // The larger block takes the rectangles by one copy; only the room
+        // past them is zeroed.
+        if (MakeRoom(GrownRoom(m_nRoom)))
+            ++m_nGrowths;
+    }
 }
 
 // Doubling keeps the copies of a block that ends with n rectangles under 2n
@@ -101,15 +110,27 @@ int FindPixel(int x, int width, Opaque opaque)
 
 // Appends one rectangle per run of opaque pixels in a row. opaque(x) is the
 // one comparison each pixel gets: the search for a run's first pixel stops
-// at it, and the search for its end goes on from the pixel after it.
+// at it, and the search for its end goes on from the pixel after it. The
+// rectangles gather on the stack and go into the block kBatch at a time, so
+// a row of many short runs pays for one copy and one count update per
+// batch rather than per run.
 template <typename Opaque>
 void ScanRow(int width, int y, Opaque opaque, RegionBlock& out)
 {
+    constexpr DWORD kBatch = 64;
+    RECT batch[kBatch];
+    DWORD n = 0;
     for (int x = FindPixel<true>(0, width, opaque); x < width; x = FindPixel<true>(x, width, opaque)) {
         const int start = x;
         x = FindPixel<false>(x + 1, width, opaque);
-        out.Append(RECT{start, y, x, y + 1});
+        batch[n++] = RECT{start, y, x, y + 1};
+        if (n == kBatch) {
+            out.Append(batch, n);
+            n = 0;
+        }
     }
+    if (n > 0)
+        out.Append(batch, n);
 }
 
 // All rows, top to bottom, each through rowScan(row, y); the scan stops

@@ -28,7 +28,8 @@ class RegionBlock {
 public:
     explicit RegionBlock(DWORD room);
 
-    void Append(const RECT& rc);
+    // Appends n rectangles, as n appends of one would.
+    void Append(const RECT* rects, DWORD n);
 
     DWORD Count() const { return m_nCount; }
     DWORD Room() const { return m_nRoom; }

@@ -123,7 +123,21 @@ TEST(SkinScan, RunsOfOpaquePixels)
     paletted.Set(1, 0, 5);
     paletted.Set(3, 0, 7);
 
+    // Pixels are compared 32 at a time: runs across those groups, and rows
+    // that end at a group's end or just past it.
+    Rows acrossGroups = rows(70, 1, 32, kKey32);
+    for (int x = 30; x < 35; ++x) acrossGroups.Set(x, 0, kGrey);
+    for (int x = 63; x < 70; ++x) acrossGroups.Set(x, 0, kGrey);
+    Rows groupWide = rows(32, 2, 32, kKey32);
+    groupWide.Set(31, 0, kGrey);
+    for (int x = 0; x < 32; ++x) groupWide.Set(x, 1, kGrey);
+    Rows pastGroup = rows(33, 1, 32, kGrey);
+    pastGroup.Set(31, 0, kKey32);
+
     const Case cases[] = {
+        {"run across pixel groups, run to the row's end", acrossGroups, kKey32, "(30,0,35,1)(63,0,70,1)"},
+        {"row of one group", groupWide, kKey32, "(31,0,32,1)(0,1,32,2)"},
+        {"one pixel past a group", pastGroup, kKey32, "(0,0,31,1)(32,0,33,1)"},
         {"no key pixel", rows(4, 3, 32, kGrey), kKey32, "(0,0,4,1)(0,1,4,2)(0,2,4,3)"},
         {"only key pixels", rows(4, 3, 32, kKey32), kKey32, ""},
         {"run ends at the last pixel", lastPixels, kKey32, "(4,0,6,1)"},
