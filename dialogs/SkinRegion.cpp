@@ -86,12 +86,13 @@ bool SkinDepthAllowed(int planes, int bitsPerPixel)
 
 namespace {
 
-// The first pixel from x on whose opaque(x) is kOpaque, or width. Four
-// pixels a round keep the bounds test out of the way of the comparisons.
-template <bool kOpaque, typename Opaque>
+// The first pixel from x on whose opaque(x) is kOpaque, or width. Unrolled,
+// four pixels a round keep the bounds test out of the way of the
+// comparisons.
+template <bool kOpaque, bool kUnrolled, typename Opaque>
 int FindPixel(int x, int width, Opaque opaque)
 {
-    for (; x + 4 <= width; x += 4) {
+    for (; kUnrolled && x + 4 <= width; x += 4) {
         if (opaque(x) == kOpaque)
             return x;
         if (opaque(x + 1) == kOpaque)
@@ -114,15 +115,16 @@ int FindPixel(int x, int width, Opaque opaque)
 // rectangles gather on the stack and go into the block kBatch at a time, so
 // a row of many short runs pays for one copy and one count update per
 // batch rather than per run.
-template <typename Opaque>
+template <bool kUnrolled, typename Opaque>
 void ScanRow(int width, int y, Opaque opaque, RegionBlock& out)
 {
     constexpr DWORD kBatch = 64;
     RECT batch[kBatch];
     DWORD n = 0;
-    for (int x = FindPixel<true>(0, width, opaque); x < width; x = FindPixel<true>(x, width, opaque)) {
+    for (int x = FindPixel<true, kUnrolled>(0, width, opaque); x < width;
+         x = FindPixel<true, kUnrolled>(x, width, opaque)) {
         const int start = x;
-        x = FindPixel<false>(x + 1, width, opaque);
+        x = FindPixel<false, kUnrolled>(x + 1, width, opaque);
         batch[n++] = RECT{start, y, x, y + 1};
         if (n == kBatch) {
             out.Append(batch, n);
@@ -151,7 +153,9 @@ void ScanRows(const SkinPixels& px, RegionBlock& out, DWORD maxRects, RowScan ro
 // One loop per pixel format, each with its own comparison. At 24 bits only
 // the pixel's three bytes count; at 8 and 32 bits the whole 32-bit value
 // does, its fourth byte included: at 8 bits through a table of the 256
-// palette entries, each already compared with the key.
+// palette entries, each already compared with the key. Rows of 32 bits,
+// what the display gives at depths of 24 and 32 bits, take the unrolled
+// search; the other depths, rare, the plain one, which is smaller.
 bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRects)
 {
     if (px.bitCount != 8 && px.bitCount != 16 && px.bitCount != 24 && px.bitCount != 32)
@@ -171,13 +175,13 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
         for (int i = 0; i < 256; ++i)
             opaqueEntry[i] = px.palette[i] != key;
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) { return opaqueEntry[row[x]]; }, out);
+            ScanRow<false>(width, y, [&](int x) { return opaqueEntry[row[x]]; }, out);
         });
         break;
     }
     case 16:
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) {
+            ScanRow<false>(width, y, [&](int x) {
                 WORD v;
                 std::memcpy(&v, row + 2 * x, 2);
                 return v != key;
@@ -186,7 +190,7 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
         break;
     case 24:
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) {
+            ScanRow<false>(width, y, [&](int x) {
                 const BYTE* p = row + 3 * x;
                 return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16)) != key;
             }, out);
@@ -194,7 +198,7 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
         break;
     default:
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) {
+            ScanRow<true>(width, y, [&](int x) {
                 DWORD v;
                 std::memcpy(&v, row + 4 * x, 4);
                 return v != key;

@@ -1,6 +1,7 @@
 #include "support/LibrarySearch.h"
 
-#include <cstring>
+#include "support/PathHelpers.h"
+
 #include <delayimp.h>
 
 namespace {
@@ -9,18 +10,6 @@ using PFN_SETDEFAULTDLLDIRECTORIES = BOOL(WINAPI*)(DWORD);
 using PFN_SETSEARCHPATHMODE = BOOL(WINAPI*)(DWORD);
 
 bool g_restricted = false;
-
-// "<system folder>\<name>" in out; false when it does not fit.
-bool SystemPath(const char* name, char* out, size_t size)
-{
-    const UINT n = GetSystemDirectoryA(out, static_cast<UINT>(size));
-    const size_t len = std::strlen(name);
-    if (n == 0 || n >= size || n + 1 + len >= size)
-        return false;
-    out[n] = '\\';
-    std::memcpy(out + n + 1, name, len + 1);
-    return true;
-}
 
 // The delay-load helper asks here before it loads one of the program's
 // window, graphics, shell or registry libraries by name: they come from
@@ -51,11 +40,6 @@ void RestrictLibrarySearch(KernelLookup lookup)
         setMode(BASE_SEARCH_PATH_ENABLE_SAFE_SEARCHMODE | BASE_SEARCH_PATH_PERMANENT);
 }
 
-bool LibrarySearchRestricted()
-{
-    return g_restricted;
-}
-
 // Without the restriction a name alone would be looked for beside the
 // program first; the full path of the copy in the system folder is never
 // looked for anywhere else, and with the altered search order what it
@@ -64,10 +48,12 @@ HMODULE LoadSystemLibrary(const char* name)
 {
     if (g_restricted)
         return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    char path[MAX_PATH];
-    if (!SystemPath(name, path, sizeof path))
+    // Without a system folder GetSystemDir gives the single backslash,
+    // which would name the root of the current drive.
+    const CString folder = GetSystemDir();
+    if (folder.GetLength() < 2)
         return nullptr;
-    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExA(folder + name, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 HMODULE LoadLibraryWithItsFolder(const char* path)

@@ -20,10 +20,6 @@ using KernelLookup = FARPROC (*)(const char* name);
 // Sets up the search once, before the first library is bound by name.
 void RestrictLibrarySearch(KernelLookup lookup);
 
-// True once the process-wide restriction is in place; false before
-// RestrictLibrarySearch and where the system lacks it.
-bool LibrarySearchRestricted();
-
 // A system library (a file name such as "RICHED32.DLL"), from the system
 // folder only, whichever form the search takes.
 HMODULE LoadSystemLibrary(const char* name);
