@@ -3,6 +3,7 @@
 #include "tests/app/SetupRun.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 #include <memory>
 
 using harness::FindMessage;
@@ -130,31 +131,32 @@ TEST(MainWindow, OpeningLinesOfTheLog)
     harness::SetProductValues(nullptr, nullptr);
 }
 
-BOOL CALLBACK CountFolderWindows(HWND h, LPARAM lp)
+// Whether a process that pid started is running.
+bool HasChildProcess(DWORD pid)
 {
-    const std::string cls = harness::ClassName(h);
-    if (cls == "ExplorerWClass" || cls == "CabinetWClass")
-        ++*reinterpret_cast<int*>(lp);
-    return TRUE;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32 pe{};
+    pe.dwSize = sizeof pe;
+    bool found = false;
+    for (BOOL more = Process32First(snap, &pe); more && !found; more = Process32Next(snap, &pe))
+        found = pe.th32ParentProcessID == pid;
+    CloseHandle(snap);
+    return found;
 }
 
 // The request to open the fonts folder does not hold up the window, but it
-// is made: Wine shows the folder's window (Windows keeps it hidden).
+// is made: the shell opens the folder in a process of its own, started by
+// the program. (Its window is no sign: other tests end folder windows.)
 TEST(MainWindow, FontsFolderIsOpened)
 {
     harness::SetProductValues(nullptr, nullptr);
-    harness::CloseShellFolderWindows();
     SetupRun run("fontsfolder");
     harness::Process p;
     ASSERT_TRUE(p.Start(run.Exe()));
     ASSERT_NE(nullptr, p.WaitWindow("Corvalene Setup", 15000));
-    int folders = 0;
-    EXPECT_TRUE(harness::WaitFor([&] {
-        folders = 0;
-        EnumWindows(CountFolderWindows, reinterpret_cast<LPARAM>(&folders));
-        return folders > 0;
-    }, 10000));
-    harness::CloseShellFolderWindows();
+    EXPECT_TRUE(harness::WaitFor([&] { return HasChildProcess(p.Pid()); }, 10000));
 }
 
 TEST(MainWindow, EscapeEndsWithoutTheExitSequence)
