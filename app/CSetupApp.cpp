@@ -1,9 +1,11 @@
 #include "app/CSetupApp.h"
 #include "app/CSetupDlg.h"
+#include "app/KernelExport.h"
 #include "app/QuietRules.h"
 #include "framework/Memory.h"
 #include "skin/SkinColors.h"
 #include "support/CProcessLog.h"
+#include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
 CSetupApp theApp;
@@ -15,10 +17,8 @@ CSetupApp::CSetupApp()
 
 BOOL CSetupApp::InitInstance()
 {
-    // The program usually sits in a downloads folder among other files: no
-    // library is ever loaded from there by name. Libraries come from the
-    // system folder; the task engine is loaded by its full path.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Before the first library is bound by name (support/LibrarySearch.h).
+    RestrictLibrarySearch(KernelExport);
 
     // By hand the command line is not looked at; one with /quiet asks for
     // a run without any window.

@@ -8,11 +8,11 @@
 #include "engine/Worklane.h"
 #include "framework/CFileFind.h"
 #include "framework/CPaintDC.h"
-#include "framework/CRichEditCtrl.h"
 #include "framework/CWinApp.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
 #include "support/CProcessLog.h"
+#include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
 #include <shellapi.h>
@@ -27,6 +27,9 @@ constexpr int kButtonHeight = 33;
 constexpr const char* kRepairQuestion = "This will repair Corvalene on your computer. Are you sure?";
 constexpr const char* kUninstallQuestion = "Thank you for using Corvalene! Are you sure to Uninstall? ";
 constexpr const char* kSuccessNotice = "Installation Succeed!";
+
+// The timer that brings the request to open the fonts folder.
+constexpr UINT_PTR kFontsRequestTimer = 1;
 
 // The self-removal command line is assembled in a buffer of this size.
 constexpr size_t kCommandLineSize = 780;
@@ -67,17 +70,18 @@ void CSetupDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CSetupDlg::OnInitDialog()
 {
-    AfxInitRichEdit();
     LoadSkin(GetModuleDir() + "setup.bmp");
 
     // The shell is asked to open the fonts folder, hidden; whether that
-    // works does not matter to the setup. A quiet run does not ask: the
-    // request changes nothing on the machine, and the shell may show the
-    // folder in a window all the same (Wine does).
+    // works does not matter to the setup. The request takes the shell tens
+    // of milliseconds, so it waits for a timer: the system delivers timer
+    // messages only once every window of the thread has painted. A quiet
+    // run does not ask: the request changes nothing on the machine, and the
+    // shell may show the folder in a window all the same (Wine does).
     CString fonts = FontsFolderOf(GetSystemDir());
     theLog.Write("FontsFileName = %s", fonts.c_str());
-    if (!Quiet())
-        ShellExecuteA(m_hWnd, "open", fonts, nullptr, nullptr, SW_HIDE);
+    if (!Quiet() && !SetTimer(m_hWnd, kFontsRequestTimer, 0, nullptr))
+        OpenFontsFolder();
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -151,10 +155,28 @@ bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         OnQuietStart();
         result = 0;
         return true;
+    case WM_TIMER:
+        if (wParam != kFontsRequestTimer)
+            break;
+        if (KillTimer(m_hWnd, kFontsRequestTimer))
+            OpenFontsFolder();
+        result = 0;
+        return true;
+    case WM_DESTROY:
+        // A window closed before its first timer message still makes the
+        // request.
+        if (KillTimer(m_hWnd, kFontsRequestTimer))
+            OpenFontsFolder();
+        break;
     default:
         break;
     }
     return CSkinDialog::OnMessage(msg, wParam, lParam, result);
+}
+
+void CSetupDlg::OpenFontsFolder()
+{
+    ShellExecuteA(m_hWnd, "open", FontsFolderOf(GetSystemDir()), nullptr, nullptr, SW_HIDE);
 }
 
 // The minimised window shows the program icon, centred.
@@ -254,8 +276,9 @@ bool CSetupDlg::StartSetup(CString strScriptName)
 {
     CString engine = GetModuleDir() + "Worklane.dll";
     // A second run loads the same library again: the earlier reference is
-    // dropped, so that the exit sequence's one release unloads it.
-    m_engine.Reset(LoadLibraryA(engine));
+    // dropped, so that the exit sequence's one release unloads it. The
+    // engine's own folder is searched for the libraries it imports.
+    m_engine.Reset(LoadLibraryWithItsFolder(engine));
     if (!m_engine)
         Tell(CString("LoadLibrary Fail: ") + engine);
 

@@ -53,6 +53,10 @@ protected:
     void Tell(const CString& text);
 
 private:
+    // The shell's hidden "open" of the fonts folder; its result is not
+    // examined.
+    void OpenFontsFolder();
+
     FILE* m_fpRemover;
     CString m_strUninstallScript;
     CLicenseDlg m_dlgLicense;

@@ -216,9 +216,9 @@ int main(int argc, char** argv)
     const double sizes[] = {0.25, 0.5, 1, 2, 4, 8};
     const int perRow[] = {1, 3, 30};
     std::vector<Fit> fits;
-    std::vector<double> perMpSmall, perMpLarge;
+    std::vector<double> perMpSmall, perMpLarge, copyPerMpSmall, copyPerMpLarge;
     for (int k : perRow) {
-        std::vector<double> x, y;
+        std::vector<double> x, y, copy;
         for (double mp : sizes) {
             Case c = Synthetic(mp, k);
             CaseResult r = Measure(c, runs);
@@ -227,19 +227,24 @@ int main(int argc, char** argv)
             ++total;
             x.push_back(r.megapixels);
             y.push_back(r.scan.median);
+            copy.push_back(r.copy.median);
         }
+        copyPerMpSmall.push_back(copy.front() / x.front());
+        copyPerMpLarge.push_back(copy.back() / x.back());
         fits.push_back(LeastSquares(x, y));
         perMpSmall.push_back(y.front() / x.front());
         perMpLarge.push_back(y.back() / x.back());
     }
     std::printf("  scan within %.0fx memcpy: %d of %d cases\n", kScanBound, met, total);
 
+    // The time per pixel of memcpy itself rises with the size once the
+    // buffers outgrow the caches; the scan's is set beside it.
     std::printf("\n  Least-squares fit of scan time against pixels (synthetic skins)\n");
-    std::printf("  %8s %12s %14s %10s %22s\n", "runs/row", "slope ms/MP", "intercept ms", "R^2",
-                "ms/MP at 8 / at 0.25");
+    std::printf("  %8s %12s %14s %10s %22s %18s\n", "runs/row", "slope ms/MP", "intercept ms", "R^2",
+                "ms/MP at 8 / at 0.25", "memcpy's, same");
     for (size_t i = 0; i < fits.size(); ++i)
-        std::printf("  %8d %12.3f %14.3f %10.5f %22.2f\n", perRow[i], fits[i].slope, fits[i].intercept, fits[i].r2,
-                    perMpLarge[i] / perMpSmall[i]);
+        std::printf("  %8d %12.3f %14.3f %10.5f %22.2f %18.2f\n", perRow[i], fits[i].slope, fits[i].intercept,
+                    fits[i].r2, perMpLarge[i] / perMpSmall[i], copyPerMpLarge[i] / copyPerMpSmall[i]);
 
     if (hSkin) {
         std::vector<double> whole, create;

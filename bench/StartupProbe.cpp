@@ -285,9 +285,9 @@ RunResult MeasureStartup(const std::string& exe, ScreenGrabber& grabber)
 }
 
 // Milestones of the main window's initialisation, by the log line that
-// follows each: the first line comes after the rich edit library and the
-// skin; the version check's first line after the shell request, the icons
-// and the button faces; the line after the check's last ends it.
+// follows each: the first line comes after the skin; the version check's
+// first line after the icons and the button faces; the line after the
+// check's last ends it.
 struct Milestones {
     double skinDone = 0;
     double facesDone = 0;
@@ -433,19 +433,24 @@ bool MeasureSteps(const std::string& exe, const std::string& skin, std::string& 
     return !text.empty();
 }
 
+// inGap: the step comes before the first complete paint, so it has a share
+// of the gap to the trivial dialog.
 struct Step {
     const char* key;
     const char* label;
+    bool inGap;
 };
 
 const Step kSteps[] = {
-    {"window", "first window (both programs pay it)"},
-    {"richedit", "rich edit library (AfxInitRichEdit)"},
-    {"skinload", "skin load (LoadImageA of setup.bmp)"},
-    {"region", "region (RegionFromSkin, see region table)"},
-    {"setrgn", "window shape (SetWindowRgn)"},
-    {"firstlog", "first log line (theLog.Write, no Log folder)"},
-    {"shell", "shell request (ShellExecuteA, fonts folder)"},
+    {"window", "first window (both programs pay it)", false},
+    {"skinload", "skin load (LoadImageA of setup.bmp)", true},
+    {"region", "region (RegionFromSkin, see region table)", true},
+    {"setrgn", "window shape (SetWindowRgn)", true},
+    {"firstlog", "first log line (theLog.Write, no Log folder)", true},
+    {"faces", "button faces and pointers (4 buttons)", true},
+    {"capture", "see-through copies from the screen (4)", true},
+    {"richedit", "rich edit library: with the license now", false},
+    {"shell", "shell request: after the first paint now", false},
 };
 
 }  // namespace
@@ -552,8 +557,8 @@ int main(int argc, char** argv)
     std::printf("\nKyInstall's timeline from its log (a copy with a Log folder, %zu runs; ms since process start)\n",
                 lSkin.size());
     std::printf("  %-44s %10s %-6s %s\n", "", "median", "", "(min - max)");
-    bench::PrintRow("rich edit library and skin done (1st line)", bench::Summarize(lSkin), 1, "ms");
-    bench::PrintRow("shell request, icons, button faces done", bench::Summarize(lFaces), 1, "ms");
+    bench::PrintRow("skin done (1st line)", bench::Summarize(lSkin), 1, "ms");
+    bench::PrintRow("icons, button faces done", bench::Summarize(lFaces), 1, "ms");
     bench::PrintRow("initialisation done (version check)", bench::Summarize(lInit), 1, "ms");
     bench::PrintRow("window visible", bench::Summarize(lVisible), 1, "ms");
     bench::PrintRow("first complete paint", bench::Summarize(lPainted), 1, "ms");
@@ -564,7 +569,7 @@ int main(int argc, char** argv)
     for (size_t s = 0; s < stepTimes.size(); ++s) {
         bench::Spread sp = bench::Summarize(stepTimes[s]);
         std::printf("  %-44s %10.2f %-6s (%.2f - %.2f)", kSteps[s].label, sp.median, "ms", sp.low, sp.high);
-        if (gap > 0 && s > 0)
+        if (gap > 0 && kSteps[s].inGap)
             std::printf("  %5.0f %%", 100.0 * sp.median / gap);
         std::printf("\n");
     }

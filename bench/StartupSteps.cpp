@@ -2,7 +2,12 @@
 // in the order the window makes them while it initialises. The window
 // exists before its initialisation runs, so a hidden popup of the same size
 // is created first: the system's first-window costs are then not charged
-// to the calls after it.
+// to the calls after it. Then what the window's first paint adds: the four
+// see-through buttons copy the window's pixels under them from the screen.
+// Last, the two calls the window no longer makes before its first paint:
+// the rich edit library (loaded with the license dialog) and the shell's
+// request for the fonts folder (made at the first timer message, once the
+// window has painted).
 //
 //   StartupSteps <skin bmp> <result file>
 //
@@ -11,10 +16,13 @@
 // program (it is a process of its own).
 #include "app/ExitRules.h"
 #include "bench/BenchSupport.h"
+#include "controls/CSkinButton.h"
 #include "skin/SkinOutline.h"
 #include "framework/CRichEditCtrl.h"
 #include "framework/CWinApp.h"
+#include "res/resource.h"
 #include "support/CProcessLog.h"
+#include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
 #include <shellapi.h>
@@ -58,10 +66,6 @@ BOOL CStepsApp::InitInstance()
     AddLine(text, "window", bench::NowMs() - t);
 
     t = bench::NowMs();
-    AfxInitRichEdit();
-    AddLine(text, "richedit", bench::NowMs() - t);
-
-    t = bench::NowMs();
     HBITMAP hSkin = static_cast<HBITMAP>(LoadImageA(nullptr, skin.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     AddLine(text, "skinload", bench::NowMs() - t);
 
@@ -82,6 +86,51 @@ BOOL CStepsApp::InitInstance()
     t = bench::NowMs();
     theLog.Write("FontsFileName = %s", fonts.c_str());
     AddLine(text, "firstlog", bench::NowMs() - t);
+
+    // The main window's four buttons: faces (with their masks) and pointer.
+    {
+        CSkinButton buttons[4];
+        const UINT faces[4][2] = {{IDB_CLOSE_HOT, IDB_CLOSE_REST}, {IDB_INSTALL_HOT, IDB_INSTALL_REST},
+                                  {IDB_UNINSTALL_HOT, IDB_UNINSTALL_REST}, {IDB_REPAIR_HOT, IDB_REPAIR_REST}};
+        t = bench::NowMs();
+        for (int i = 0; i < 4; ++i) {
+            buttons[i].LoadFaces(faces[i][0], kKeyRed, faces[i][1], kKeyRed);
+            buttons[i].SetPointer(IDC_HAND_POINTER);
+        }
+        AddLine(text, "faces", bench::NowMs() - t);
+    }
+
+    // The skin on the screen, then the pixels under each of the four buttons
+    // copied from it the way a see-through button's first draw does.
+    if (hWnd && hSkin) {
+        ShowWindow(hWnd, SW_SHOWNA);
+        HDC hdcWnd = GetDC(hWnd);
+        HDC hdcSkin = CreateCompatibleDC(hdcWnd);
+        HGDIOBJ old = SelectObject(hdcSkin, hSkin);
+        BitBlt(hdcWnd, 0, 0, 640, 480, hdcSkin, 0, 0, SRCCOPY);
+        ReleaseDC(hWnd, hdcWnd);
+        GdiFlush();
+        const POINT at[4] = {{539, 446}, {14, 414}, {173, 414}, {93, 414}};
+        t = bench::NowMs();
+        for (const POINT& p : at) {
+            HDC hdcParent = GetDC(hWnd);
+            HDC hdcUnder = CreateCompatibleDC(hdcParent);
+            HBITMAP hUnder = CreateCompatibleBitmap(hdcParent, 84, 33);
+            HGDIOBJ oldUnder = SelectObject(hdcUnder, hUnder);
+            BitBlt(hdcUnder, 0, 0, 84, 33, hdcParent, p.x, p.y, SRCCOPY);
+            SelectObject(hdcUnder, oldUnder);
+            DeleteObject(hUnder);
+            DeleteDC(hdcUnder);
+            ReleaseDC(hWnd, hdcParent);
+        }
+        AddLine(text, "capture", bench::NowMs() - t);
+        SelectObject(hdcSkin, old);
+        DeleteDC(hdcSkin);
+    }
+
+    t = bench::NowMs();
+    AfxInitRichEdit(LoadSystemLibrary);
+    AddLine(text, "richedit", bench::NowMs() - t);
 
     t = bench::NowMs();
     ShellExecuteA(hWnd, "open", fonts, nullptr, nullptr, SW_HIDE);

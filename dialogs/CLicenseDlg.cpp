@@ -2,11 +2,18 @@
 #include "framework/CFile.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
+#include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
 CLicenseDlg::CLicenseDlg(CWnd* pParent)
     : CDialog(IDD_LICENSE, pParent), m_bAgreed(0)
 {
+}
+
+INT_PTR CLicenseDlg::DoModal()
+{
+    AfxInitRichEdit(LoadSystemLibrary);
+    return CDialog::DoModal();
 }
 
 void CLicenseDlg::DoDataExchange(CDataExchange* pDX)

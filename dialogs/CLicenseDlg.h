@@ -10,6 +10,10 @@ class CLicenseDlg : public CDialog {
 public:
     explicit CLicenseDlg(CWnd* pParent);
 
+    // Loads the rich edit library, which the license's text box needs,
+    // just before the dialog's first window, then runs it modally.
+    INT_PTR DoModal() override;
+
     CString m_strLicense;
     BOOL m_bAgreed;
 

@@ -1,7 +1,7 @@
 #include "framework/CRichEditCtrl.h"
 
-BOOL AfxInitRichEdit()
+BOOL AfxInitRichEdit(HMODULE (*load)(const char* name))
 {
-    static HMODULE s_hRichEdit = LoadLibraryExA("RICHED32.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    static HMODULE s_hRichEdit = load("RICHED32.DLL");
     return s_hRichEdit != nullptr;
 }

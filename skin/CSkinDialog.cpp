@@ -99,7 +99,9 @@ BOOL CSkinDialog::LoadSkin(const CString& strPath)
     m_dcSkin.Create(hdcWnd, m_bmpSkin);
     ReleaseDC(m_hWnd, hdcWnd);
 
-    SetWindowPos(m_hWnd, nullptr, 0, 0, m_nSkinWidth, m_nSkinHeight, SWP_NOMOVE | SWP_NOZORDER);
+    // The window is not shown yet; it is activated when it is. Activating
+    // it here as well costs Wine a round trip to the X server of some 15 ms.
+    SetWindowPos(m_hWnd, nullptr, 0, 0, m_nSkinWidth, m_nSkinHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowRgn(m_hWnd, hRgn, FALSE);
     return TRUE;
 }

@@ -13,23 +13,41 @@ RegionBlock::RegionBlock(DWORD room)
     h->iType = RDH_RECTANGLES;
 }
 
-// The rectangle goes in at the end; a full block is then copied into one
-// with room for 40 more, so the next append always fits. Only a block that
-// ran out of memory is ever full here.
-void RegionBlock::Append(const RECT& rc)
+// The rectangles go in at the end, as many as there is room for; a full
+// block is then copied into a larger one (GrownRoom), and the rest follow.
+// So the block is never full after a call, and each growth happens at the
+// same rectangle as with one call per rectangle. Only a block that ran out
+// of memory is ever full here, and it takes no more.
+void RegionBlock::Append(const RECT* rects, DWORD n)
 {
-    const DWORD n = m_nCount;
-    if (n == m_nRoom)
-        return;
-    std::memcpy(m_block.GetData() + sizeof(RGNDATAHEADER) + n * sizeof(RECT), &rc, sizeof(RECT));
-    m_nCount = n + 1;
-    Header()->nCount = n + 1;
-    if (n + 1 < m_nRoom)
-        return;
-    // The larger block takes the rectangles by one copy; only the room past
-    // them is zeroed.
-    if (MakeRoom(static_cast<size_t>(m_nRoom) + kGrowBy))
-        ++m_nGrowths;
+    while (n > 0) {
+        const DWORD count = m_nCount;
+        const DWORD free = m_nRoom - count;
+        if (free == 0)
+            return;
+        const DWORD take = n < free ? n : free;
+        std::memcpy(m_block.GetData() + sizeof(RGNDATAHEADER) + static_cast<size_t>(count) * sizeof(RECT), rects,
+                    static_cast<size_t>(take) * sizeof(RECT));
+        m_nCount = count + take;
+        Header()->nCount = count + take;
+        rects += take;
+        n -= take;
+        if (take < free)
+            return;
+        // The larger block takes the rectangles by one copy; only the room
+        // past them is zeroed.
+        if (MakeRoom(GrownRoom(m_nRoom)))
+            ++m_nGrowths;
+    }
+}
+
+// Doubling keeps the copies of a block that ends with n rectangles under 2n
+// in all, so an outline of many runs per row costs time linear in its
+// rectangles; the 40 lets a small block skip a string of tiny steps. A room
+// never exceeds kMostRects (below), so the sum cannot wrap.
+size_t RegionBlock::GrownRoom(size_t room)
+{
+    return room + (room < kGrowBy ? kGrowBy : room);
 }
 
 // The most rectangles a block can count (DWORD) and a size_t can measure.
@@ -68,12 +86,13 @@ bool SkinDepthAllowed(int planes, int bitsPerPixel)
 
 namespace {
 
-// The first pixel from x on whose opaque(x) is kOpaque, or width. Four
-// pixels a round keep the bounds test out of the way of the comparisons.
-template <bool kOpaque, typename Opaque>
+// The first pixel from x on whose opaque(x) is kOpaque, or width. Unrolled,
+// four pixels a round keep the bounds test out of the way of the
+// comparisons.
+template <bool kOpaque, bool kUnrolled, typename Opaque>
 int FindPixel(int x, int width, Opaque opaque)
 {
-    for (; x + 4 <= width; x += 4) {
+    for (; kUnrolled && x + 4 <= width; x += 4) {
         if (opaque(x) == kOpaque)
             return x;
         if (opaque(x + 1) == kOpaque)
@@ -92,15 +111,28 @@ int FindPixel(int x, int width, Opaque opaque)
 
 // Appends one rectangle per run of opaque pixels in a row. opaque(x) is the
 // one comparison each pixel gets: the search for a run's first pixel stops
-// at it, and the search for its end goes on from the pixel after it.
-template <typename Opaque>
+// at it, and the search for its end goes on from the pixel after it. The
+// rectangles gather on the stack and go into the block kBatch at a time, so
+// a row of many short runs pays for one copy and one count update per
+// batch rather than per run.
+template <bool kUnrolled, typename Opaque>
 void ScanRow(int width, int y, Opaque opaque, RegionBlock& out)
 {
-    for (int x = FindPixel<true>(0, width, opaque); x < width; x = FindPixel<true>(x, width, opaque)) {
+    constexpr DWORD kBatch = 64;
+    RECT batch[kBatch];
+    DWORD n = 0;
+    for (int x = FindPixel<true, kUnrolled>(0, width, opaque); x < width;
+         x = FindPixel<true, kUnrolled>(x, width, opaque)) {
         const int start = x;
-        x = FindPixel<false>(x + 1, width, opaque);
-        out.Append(RECT{start, y, x, y + 1});
+        x = FindPixel<false, kUnrolled>(x + 1, width, opaque);
+        batch[n++] = RECT{start, y, x, y + 1};
+        if (n == kBatch) {
+            out.Append(batch, n);
+            n = 0;
+        }
     }
+    if (n > 0)
+        out.Append(batch, n);
 }
 
 // All rows, top to bottom, each through rowScan(row, y); the scan stops
@@ -121,7 +153,9 @@ void ScanRows(const SkinPixels& px, RegionBlock& out, DWORD maxRects, RowScan ro
 // One loop per pixel format, each with its own comparison. At 24 bits only
 // the pixel's three bytes count; at 8 and 32 bits the whole 32-bit value
 // does, its fourth byte included: at 8 bits through a table of the 256
-// palette entries, each already compared with the key.
+// palette entries, each already compared with the key. Rows of 32 bits,
+// what the display gives at depths of 24 and 32 bits, take the unrolled
+// search; the other depths, rare, the plain one, which is smaller.
 bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRects)
 {
     if (px.bitCount != 8 && px.bitCount != 16 && px.bitCount != 24 && px.bitCount != 32)
@@ -141,13 +175,13 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
         for (int i = 0; i < 256; ++i)
             opaqueEntry[i] = px.palette[i] != key;
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) { return opaqueEntry[row[x]]; }, out);
+            ScanRow<false>(width, y, [&](int x) { return opaqueEntry[row[x]]; }, out);
         });
         break;
     }
     case 16:
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) {
+            ScanRow<false>(width, y, [&](int x) {
                 WORD v;
                 std::memcpy(&v, row + 2 * x, 2);
                 return v != key;
@@ -156,7 +190,7 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
         break;
     case 24:
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) {
+            ScanRow<false>(width, y, [&](int x) {
                 const BYTE* p = row + 3 * x;
                 return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16)) != key;
             }, out);
@@ -164,7 +198,7 @@ bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRe
         break;
     default:
         ScanRows(px, out, maxRects, [&](const BYTE* row, int y) {
-            ScanRow(width, y, [&](int x) {
+            ScanRow<true>(width, y, [&](int x) {
                 DWORD v;
                 std::memcpy(&v, row + 4 * x, 4);
                 return v != key;

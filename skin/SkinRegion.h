@@ -19,15 +19,17 @@ struct SkinPixels {
 };
 
 // A region-data block (RGNDATA: 32-byte header, then 16 bytes per
-// rectangle) that starts with room for a given number of rectangles and
-// grows by 40 at a time, copying what it holds into the larger block.
+// rectangle) that starts with room for a given number of rectangles and,
+// when full, grows to GrownRoom of its room (twice as much, at least 40
+// more), copying what it holds into the larger block.
 // When the memory for the first block or for a larger one is not there,
 // the block keeps what it holds, takes no more and says so (OutOfMemory).
 class RegionBlock {
 public:
     explicit RegionBlock(DWORD room);
 
-    void Append(const RECT& rc);
+    // Appends n rectangles, as n appends of one would.
+    void Append(const RECT* rects, DWORD n);
 
     DWORD Count() const { return m_nCount; }
     DWORD Room() const { return m_nRoom; }
@@ -38,6 +40,9 @@ public:
 
     const RGNDATA* Data() const { return reinterpret_cast<const RGNDATA*>(m_block.GetData()); }
     DWORD Size() const { return static_cast<DWORD>(sizeof(RGNDATAHEADER) + Count() * sizeof(RECT)); }
+
+    // The room after a growth from `room`.
+    static size_t GrownRoom(size_t room);
 
     static constexpr DWORD kGrowBy = 40;
 
@@ -80,7 +85,6 @@ bool SkinDepthAllowed(int planes, int bitsPerPixel);
 // is not one of 8, 16, 24 or 32 bits or the rows do not fit in `size`.
 // Once a row leaves more than maxRects rectangles in the block, or the
 // block runs out of memory, the scan stops there (and returns true): the
-// outline is past use, and the block,
-// growing by 40 at a time, costs time quadratic in its size (a 640 x 480
-// checkerboard, 153,600 rectangles, takes seconds; larger ones, hours).
+// outline is past use (no window takes a region of that many rectangles),
+// and the scan need not spend time and memory on the rest.
 bool ScanSkinRows(const SkinPixels& px, DWORD key, RegionBlock& out, DWORD maxRects = 0xFFFFFFFF);

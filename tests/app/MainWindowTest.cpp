@@ -3,6 +3,7 @@
 #include "tests/app/SetupRun.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 #include <memory>
 
 using harness::FindMessage;
@@ -128,6 +129,34 @@ TEST(MainWindow, OpeningLinesOfTheLog)
     };
     EXPECT_EQ(expected, run.Log());
     harness::SetProductValues(nullptr, nullptr);
+}
+
+// Whether a process that pid started is running.
+bool HasChildProcess(DWORD pid)
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32 pe{};
+    pe.dwSize = sizeof pe;
+    bool found = false;
+    for (BOOL more = Process32First(snap, &pe); more && !found; more = Process32Next(snap, &pe))
+        found = pe.th32ParentProcessID == pid;
+    CloseHandle(snap);
+    return found;
+}
+
+// The request to open the fonts folder does not hold up the window, but it
+// is made: the shell opens the folder in a process of its own, started by
+// the program. (Its window is no sign: other tests end folder windows.)
+TEST(MainWindow, FontsFolderIsOpened)
+{
+    harness::SetProductValues(nullptr, nullptr);
+    SetupRun run("fontsfolder");
+    harness::Process p;
+    ASSERT_TRUE(p.Start(run.Exe()));
+    ASSERT_NE(nullptr, p.WaitWindow("Corvalene Setup", 15000));
+    EXPECT_TRUE(harness::WaitFor([&] { return HasChildProcess(p.Pid()); }, 10000));
 }
 
 TEST(MainWindow, EscapeEndsWithoutTheExitSequence)

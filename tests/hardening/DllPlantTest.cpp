@@ -21,6 +21,8 @@ const std::wstring kPreferNative = L"WINEDLLOVERRIDES='mscoree,mshtml=;riched32,
 const std::wstring kPreferNativeVersion = L"WINEDLLOVERRIDES='mscoree,mshtml=;version=n,b'";
 const std::wstring kPreferAllNative = L"WINEDLLOVERRIDES='mscoree,mshtml=;riched32,dwmapi,uxtheme,version=n,b'";
 
+std::string StandIn(const char* file) { return harness::TestBinDir() + "app\\standins\\" + file; }
+
 // The planted libraries that left a trace, each naming the program.
 std::set<std::string> Traces(const std::string& program)
 {
@@ -49,8 +51,7 @@ protected:
                                   (dir + name).c_str(), FALSE)) << name;
         ASSERT_TRUE(CopyFileA((harness::TestBinDir() + "hardening\\name_loader.exe").c_str(),
                               (dir + "name_loader.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileA((harness::TestBinDir() + "app\\standins\\standin_now.dll").c_str(),
-                              (dir + "Worklane.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(StandIn("standin_now.dll").c_str(), (dir + "Worklane.dll").c_str(), FALSE));
     }
     void TearDown() override { harness::RemoveTree("C:\\kytest\\planted"); }
 
@@ -87,35 +88,67 @@ TEST_F(HardeningDllSearch, WhatWineLoadsBeforeTheProgramRuns)
     EXPECT_EQ(std::set<std::string>{"version.dll"}, RunNameLoader(L"restricted", kPreferNativeVersion));
 }
 
-// The setup program from the downloads folder: a whole installation with
-// the license (rich edit) and the engine, which is loaded by its full path.
-// None of the planted libraries is loaded, version.dll included.
+// The setup program from the downloads folder, a whole installation with
+// the license (rich edit) and the engine, loaded by its full path with its
+// own folder searched for what it imports. Which of the planted libraries
+// it loads: none with the process-wide restriction, version.dll included.
+// The older search form (the program as built for a kernel without the
+// DLL-search update) still loads the rich edit, the window libraries and
+// the engine from where they belong; what the system's own libraries load
+// by name (Wine's user32 the theme library) is looked for beside the
+// program first there, which no program can change on such a system.
 TEST_F(HardeningDllSearch, SetupLoadsNoPlantedLibrary)
 {
-    hardening::WideProcess p;
-    ASSERT_TRUE(p.StartThroughLoader(hardening::Widen(dir + "KyInstall.exe"), kPreferAllNative));
-    HWND w = p.WaitWindow("Corvalene Setup", 15000);
-    ASSERT_NE(nullptr, w);
-    harness::PumpFor(300);
-    harness::CloseShellFolderWindows();
-    harness::ClickCenter(GetDlgItem(w, IDC_SETUP_INSTALL));
-    HWND license = p.WaitWindow("License Agreement", 10000);
-    ASSERT_NE(nullptr, license);
-    EXPECT_EQ("RICHEDIT", harness::ClassName(GetDlgItem(license, IDC_LICENSE_TEXT)));
-    harness::ClickCenter(GetDlgItem(license, IDC_LICENSE_AGREE));
-    HWND notice = nullptr;
-    ASSERT_TRUE(harness::WaitFor([&] {
-        for (HWND h : p.Windows())
-            if (h != w && h != license && harness::ClassName(h) == "#32770")
-                notice = h;
-        return notice != nullptr;
-    }, 10000));
-    harness::PumpFor(300);
-    harness::ClickCenter(GetDlgItem(notice, IDOK));
-    ASSERT_TRUE(p.WaitExit(15000));
-    EXPECT_EQ(0u, p.ExitCode());
-    EXPECT_EQ(dir + "Install.xml|1|1", harness::ReadFile(kEngineCall));
-    EXPECT_EQ(std::set<std::string>{}, Traces(dir + "KyInstall.exe"));
+    struct Case {
+        const char* what;
+        const char* program;   // in build\tests
+        const char* engine;
+        std::set<std::string> loaded;
+    };
+    const Case cases[] = {
+        {"restricted search", nullptr, "standin_now.dll", {}},
+        {"engine importing a library beside it", nullptr, "standin_companion.dll", {}},
+        {"older search form", "hardening\\KyInstallOlderSearch.exe", "standin_companion.dll", {"uxtheme.dll"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::RemoveTree("C:\\kytest\\planted");
+        DeleteFileA(kEngineCall.c_str());
+        if (c.program) {
+            ASSERT_TRUE(CopyFileA((harness::TestBinDir() + c.program).c_str(), (dir + "KyInstall.exe").c_str(),
+                                  FALSE));
+        }
+        ASSERT_TRUE(CopyFileA(StandIn(c.engine).c_str(), (dir + "Worklane.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(StandIn("kycompanion.dll").c_str(), (dir + "kycompanion.dll").c_str(), FALSE));
+
+        hardening::WideProcess p;
+        ASSERT_TRUE(p.StartThroughLoader(hardening::Widen(dir + "KyInstall.exe"), kPreferAllNative));
+        HWND w = p.WaitWindow("Corvalene Setup", 15000);
+        ASSERT_NE(nullptr, w);
+        harness::PumpFor(300);
+        harness::CloseShellFolderWindows();
+        harness::ClickCenter(GetDlgItem(w, IDC_SETUP_INSTALL));
+        HWND license = p.WaitWindow("License Agreement", 10000);
+        ASSERT_NE(nullptr, license);
+        EXPECT_EQ("RICHEDIT", harness::ClassName(GetDlgItem(license, IDC_LICENSE_TEXT)));
+        harness::ClickCenter(GetDlgItem(license, IDC_LICENSE_AGREE));
+        // The success notice, not the message box of an engine that failed
+        // to load.
+        HWND notice = nullptr;
+        ASSERT_TRUE(harness::WaitFor([&] {
+            for (HWND h : p.Windows())
+                if (h != w && h != license && harness::ClassName(h) == "#32770")
+                    notice = h;
+            return notice != nullptr;
+        }, 10000));
+        EXPECT_EQ("", harness::MessageBoxText(notice));
+        harness::PumpFor(300);
+        harness::ClickCenter(GetDlgItem(notice, IDOK));
+        ASSERT_TRUE(p.WaitExit(15000));
+        EXPECT_EQ(0u, p.ExitCode());
+        EXPECT_EQ(dir + "Install.xml|1|1", harness::ReadFile(kEngineCall));
+        EXPECT_EQ(c.loaded, Traces(dir + "KyInstall.exe"));
+    }
 }
 
 }  // namespace

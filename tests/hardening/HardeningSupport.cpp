@@ -1,6 +1,7 @@
 #include "tests/hardening/HardeningSupport.h"
 
 #include <tlhelp32.h>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -151,8 +152,8 @@ WideProcess::~WideProcess()
         CloseHandle(m_pi.hProcess);
     if (m_pi.hThread)
         CloseHandle(m_pi.hThread);
-    if (!m_statusFile.empty())
-        DeleteFileA(m_statusFile.c_str());
+    if (!m_status.empty())
+        DeleteFileW(m_status.c_str());
     harness::CloseShellFolderWindows();
 }
 
@@ -174,25 +175,63 @@ std::set<DWORD> ProcessesNamed(const char* name)
     return pids;
 }
 
+// The Unix name of a Windows path, through Wine's own kernel32 export;
+// empty where there is none.
+std::string UnixName(const std::wstring& path)
+{
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return std::string();
+    char* unix = toUnix(path.c_str());
+    if (!unix)
+        return std::string();
+    std::string name = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return name;
+}
+
+// A file of its own for each start in this test process.
+std::wstring StatusFileName()
+{
+    static unsigned s_starts = 0;
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"ky-loader-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++s_starts) + L".status";
+}
+
 }  // namespace
+
+bool WideProcess::StatusRecorded() const
+{
+    return !m_status.empty() && GetFileAttributesW(m_status.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WideProcess::Ended() const
+{
+    if (m_pi.hProcess)
+        return WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0;
+    return StatusRecorded();
+}
 
 bool WideProcess::StartThroughLoader(const std::wstring& exe, const std::wstring& unixEnv, const std::wstring& args)
 {
     const std::wstring file = exe.substr(exe.rfind(L'\\') + 1);
     const std::string name(file.begin(), file.end());
     const std::set<DWORD> before = ProcessesNamed(name.c_str());
-    // The status file lies in the Unix /tmp, which is Z:\tmp for the tests.
-    static unsigned started = 0;
-    const std::string status =
-        "/tmp/kyloader-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++started) + ".rc";
-    m_statusFile = "Z:" + status;
-    for (char& c : m_statusFile)
-        if (c == '/')
-            c = '\\';
-    DeleteFileA(m_statusFile.c_str());
-    // The command line reaches the Unix side in UTF-8.
+    // The command line reaches the Unix side in UTF-8. The status is written
+    // under another name and then renamed, so it is never read half done.
+    m_status = StatusFileName();
+    DeleteFileW(m_status.c_str());
+    const std::string status = UnixName(m_status);
+    if (status.empty())
+        return false;
+    const std::wstring unixStatus = Widen(status);
     std::wstring cmd = L"/bin/sh -c \"" + unixEnv + L" wine '" + exe + L"' " + args +
-                       L" >/dev/null 2>&1 </dev/null; echo $? >" + Widen(status) + L"\"";
+                       L" >/dev/null 2>&1 </dev/null; echo $? >'" + unixStatus + L".part'; mv '" + unixStatus +
+                       L".part' '" + unixStatus + L"'\"";
     std::vector<wchar_t> buf(cmd.begin(), cmd.end());
     buf.push_back(L'\0');
     STARTUPINFOW si{};
@@ -207,10 +246,10 @@ bool WideProcess::StartThroughLoader(const std::wstring& exe, const std::wstring
         for (DWORD p : ProcessesNamed(name.c_str()))
             if (!before.count(p))
                 pid = p;
-        return pid != 0 || ReadStatus();
+        return pid != 0 || StatusRecorded();
     }, 15000);
     if (!pid)
-        return m_statusCode != STILL_ACTIVE;
+        return StatusRecorded();
     m_pi.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
     m_pi.dwProcessId = pid;
     return m_pi.hProcess != nullptr;
@@ -254,27 +293,25 @@ HWND WideProcess::WaitWindow(const char* text, DWORD timeoutMs) const
     return found;
 }
 
-bool WideProcess::ReadStatus()
-{
-    const std::string text = harness::FileExists(m_statusFile) ? harness::ReadFile(m_statusFile) : "";
-    if (text.empty() || text.back() != '\n')
-        return false;
-    m_statusCode = static_cast<DWORD>(std::stoul(text));
-    return true;
-}
-
 bool WideProcess::WaitExit(DWORD timeoutMs)
 {
-    if (!m_pi.hProcess)
-        return true;
-    return harness::WaitFor([&] { return WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+    return harness::WaitFor([&] { return Ended(); }, timeoutMs);
 }
 
+// The loader's status is the exit code modulo 256; the process handle,
+// where there is one, gives it whole.
 DWORD WideProcess::ExitCode() const
 {
-    DWORD code = m_statusCode;
-    if (m_pi.hProcess)
+    DWORD code = STILL_ACTIVE;
+    if (m_pi.hProcess) {
         GetExitCodeProcess(m_pi.hProcess, &code);
+    } else if (StatusRecorded()) {
+        const std::string text = harness::ReadFile(std::string(m_status.begin(), m_status.end()));
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+        if (end != text.c_str())
+            code = static_cast<DWORD>(value);
+    }
     return code;
 }
 

@@ -56,8 +56,9 @@ void RemoveTreeW(const std::wstring& path);
 // "LANG=ja_JP.UTF-8" (the locale, and with it the ANSI code page, comes
 // from there). The platform's own process creation refuses a program path
 // that does not fit MAX_PATH; the loader takes it. The process is found by
-// its file name; one that ends before the process list shows it is known
-// by the exit status the shell writes once the loader returns.
+// its file name; one that ends before it is found (a program that refuses
+// to run ends at once) is known by the exit status the shell records after
+// the loader returns.
 class WideProcess {
 public:
     WideProcess() = default;
@@ -76,12 +77,11 @@ public:
     void Kill();
 
 private:
-    // True once the shell has written the loader's exit status.
-    bool ReadStatus();
+    bool Ended() const;   // the process, or the loader behind it, has ended
+    bool StatusRecorded() const;
 
     PROCESS_INFORMATION m_pi{};
-    std::string m_statusFile;   // Windows path of the status file
-    DWORD m_statusCode = STILL_ACTIVE;
+    std::wstring m_status;   // the file the shell writes the exit status into
 };
 
 }  // namespace hardening

@@ -23,6 +23,10 @@ BITMAPS = {
 FACES = [135, 136, 137, 138, 139, 140, 150, 151, 154, 155, 156, 157, 160, 161, 162, 163]
 BUTTON_GREYS = {(192, 192, 192), (212, 208, 200), (236, 233, 216)}
 
+# Calls that came with the DLL-search update (and SetSearchPathMode, which
+# older systems lack as well).
+NEWER_SEARCH_CALLS = {"SetDefaultDllDirectories", "AddDllDirectory", "RemoveDllDirectory", "SetSearchPathMode"}
+
 failures = []
 
 
@@ -67,6 +71,13 @@ def main(path):
     # beside the program is loaded under a system library's name.
     imports = {e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT}
     check(imports == {"kernel32.dll", "msvcrt.dll"}, f"bound at load time: {sorted(imports)}")
+    # Windows 7 without the DLL-search update lacks the newer search calls,
+    # and its loader refuses a program that names one in its import table:
+    # they are looked up at run time.
+    bound = {i.name.decode() for e in pe.DIRECTORY_ENTRY_IMPORT for i in e.imports if i.name}
+    check("LoadLibraryExA" in bound, "the kernel's imports are read (LoadLibraryExA among them)")
+    newer = bound & NEWER_SEARCH_CALLS
+    check(not newer, f"newer DLL-search calls bound at load time: {sorted(newer)}")
 
     for bid, (w, h) in BITMAPS.items():
         dib = res.get((RT_BITMAP, bid, ZH_CN))

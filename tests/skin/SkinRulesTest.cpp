@@ -123,7 +123,21 @@ TEST(SkinScan, RunsOfOpaquePixels)
     paletted.Set(1, 0, 5);
     paletted.Set(3, 0, 7);
 
+    // Pixels are compared 32 at a time: runs across those groups, and rows
+    // that end at a group's end or just past it.
+    Rows acrossGroups = rows(70, 1, 32, kKey32);
+    for (int x = 30; x < 35; ++x) acrossGroups.Set(x, 0, kGrey);
+    for (int x = 63; x < 70; ++x) acrossGroups.Set(x, 0, kGrey);
+    Rows groupWide = rows(32, 2, 32, kKey32);
+    groupWide.Set(31, 0, kGrey);
+    for (int x = 0; x < 32; ++x) groupWide.Set(x, 1, kGrey);
+    Rows pastGroup = rows(33, 1, 32, kGrey);
+    pastGroup.Set(31, 0, kKey32);
+
     const Case cases[] = {
+        {"run across pixel groups, run to the row's end", acrossGroups, kKey32, "(30,0,35,1)(63,0,70,1)"},
+        {"row of one group", groupWide, kKey32, "(31,0,32,1)(0,1,32,2)"},
+        {"one pixel past a group", pastGroup, kKey32, "(0,0,31,1)(32,0,33,1)"},
         {"no key pixel", rows(4, 3, 32, kGrey), kKey32, "(0,0,4,1)(0,1,4,2)(0,2,4,3)"},
         {"only key pixels", rows(4, 3, 32, kKey32), kKey32, ""},
         {"run ends at the last pixel", lastPixels, kKey32, "(4,0,6,1)"},
@@ -142,20 +156,22 @@ TEST(SkinScan, RunsOfOpaquePixels)
 }
 
 // Three and more runs in every row: the block starts with room for one
-// rectangle per row and grows by 40 each time it is full.
-TEST(SkinScan, BlockGrowsByFortyRectangles)
+// rectangle per row and, each time it is full, doubles its room (at least
+// 40 more), so a block of many rectangles is copied a few times only.
+TEST(SkinScan, BlockGrowsGeometrically)
 {
     // perRow one-pixel runs in each of the first `used` rows.
-    struct Case { int width; int height; int used; int perRow; DWORD growths; };
+    struct Case { int width; int height; int used; int perRow; DWORD growths; DWORD room; };
     const Case cases[] = {
-        {6, 4, 4, 3, 1},      // 12 rectangles: room 4 -> 44
-        {6, 1, 1, 3, 1},      // 3: room 1 -> 41
-        {200, 2, 2, 100, 5},  // 200: room 2 -> 42 -> 82 -> 122 -> 162 -> 202
-        {2, 5, 5, 1, 1},      // 5: one run per row fills the room, which grows at once
-        {2, 5, 4, 1, 0},      // 4: one short of the room
-        {80, 1, 1, 40, 1},    // 40: room 1 -> 41, one short again
-        {82, 1, 1, 41, 2},    // 41: room 1 -> 41 -> 81
-        {2, 5, 0, 0, 0},      // nothing opaque
+        {6, 4, 4, 3, 1, 44},        // 12 rectangles: room 4 -> 44
+        {6, 1, 1, 3, 1, 41},        // 3: room 1 -> 41
+        {200, 2, 2, 100, 4, 336},   // 200: room 2 -> 42 -> 84 -> 168 -> 336
+        {4, 100, 100, 2, 2, 400},   // 200: room 100 -> 200 -> 400 (by 40: 100 -> 140 -> 180 -> 220)
+        {2, 5, 5, 1, 1, 45},        // 5: one run per row fills the room, which grows at once
+        {2, 5, 4, 1, 0, 5},         // 4: one short of the room
+        {80, 1, 1, 40, 1, 41},      // 40: room 1 -> 41, one short again
+        {82, 1, 1, 41, 2, 82},      // 41: room 1 -> 41 -> 82
+        {2, 5, 0, 0, 0, 5},         // nothing opaque
     };
     for (const Case& c : cases) {
         Rows rows(c.width, c.height, 32);
@@ -169,7 +185,7 @@ TEST(SkinScan, BlockGrowsByFortyRectangles)
         ASSERT_TRUE(ScanSkinRows(rows.Pixels(), kKey32, block));
         EXPECT_EQ(rects, block.Count()) << c.width << "x" << c.height;
         EXPECT_EQ(c.growths, block.Growths()) << c.width << "x" << c.height;
-        EXPECT_GT(block.Room(), block.Count());
+        EXPECT_EQ(c.room, block.Room()) << c.width << "x" << c.height;
         for (DWORD i = 0; i < block.Count(); ++i) {
             const int y = static_cast<int>(i) / c.perRow, x = 2 * (static_cast<int>(i) % c.perRow);
             RECT r = block.At(i);

@@ -1,12 +1,18 @@
 // Test engines that keep the front end's contract in the simplest ways:
 // posting the completion at once from ExecTask, or later from a thread of
-// their own. Each records how it was called in C:\kytest\engine-call.txt.
+// their own, one of them through a companion library it imports. Each
+// records how it was called in C:\kytest\engine-call.txt.
 // In quiet mode an engine built with STANDIN_REPORT first sends a text of
 // another kind, which the front end must not take, then its report, the
 // way the engine sends what it would have shown.
 #include "engine/Worklane.h"
 
 #include <cstdio>
+
+#ifdef STANDIN_COMPANION
+// From the companion library beside the engine, bound when the engine loads.
+extern "C" __declspec(dllimport) int __cdecl CompanionMode();
+#endif
 
 namespace {
 
@@ -72,6 +78,10 @@ BOOL WINAPI DllMain(HINSTANCE hinst, DWORD reason, void*)
 extern "C" __declspec(dllexport) int __cdecl ExecTask(char* pszScript, int nMode, void* pOwner)
 {
     HWND hWnd = OwnerWindowOf(pOwner);
+#ifdef STANDIN_COMPANION
+    // The mode recorded is the one the companion gives back.
+    nMode = nMode == 1 ? CompanionMode() : 0;
+#endif
     Record(pszScript, nMode, hWnd != nullptr);
     if (!hWnd)
         return 0;

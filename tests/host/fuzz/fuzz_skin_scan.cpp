@@ -105,7 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool scanned = ScanSkinRows(px, key, block, maxRects);
     FUZZ_CHECK(scanned == GeometryValid(px));
     FUZZ_CHECK(block.Size() == sizeof(RGNDATAHEADER) + block.Count() * sizeof(RECT));
-    FUZZ_CHECK(block.Room() == (room ? room : 1) + RegionBlock::kGrowBy * block.Growths());
+    size_t grown = room ? room : 1;
+    for (DWORD i = 0; i < block.Growths(); ++i)
+        grown = RegionBlock::GrownRoom(grown);
+    FUZZ_CHECK(block.Room() == grown);
     FUZZ_CHECK(block.Count() < block.Room());
     FUZZ_CHECK(block.Data()->rdh.dwSize == sizeof(RGNDATAHEADER) && block.Data()->rdh.iType == RDH_RECTANGLES);
     FUZZ_CHECK(block.Data()->rdh.nCount == block.Count());
