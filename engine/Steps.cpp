@@ -12,15 +12,44 @@ std::string KeyText(const RegKey& key)
 struct Entry {
     std::string name;
     DWORD attributes;
+    ULONGLONG size;
 };
 
-DWORD CALLBACK CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                            DWORD, HANDLE, HANDLE, LPVOID data)
+ULONGLONG SizeOf(DWORD high, DWORD low)
 {
-    auto* observer = static_cast<StepObserver*>(data);
-    observer->Fraction(static_cast<ULONGLONG>(done.QuadPart), static_cast<ULONGLONG>(total.QuadPart));
-    observer->Pump();
-    return PROGRESS_CONTINUE;
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+// A file another program holds open, as the system reports it.
+bool InUse(DWORD code)
+{
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+// The units below folder: its files' sizes (withBytes) and kItemUnits for
+// each file. Links to folders are entered only where the step itself
+// would enter them (withBytes: a copy).
+ULONGLONG TreeUnits(const std::string& folder, bool withBytes)
+{
+    ULONGLONG units = 0;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        if (lstrcmpA(data.cFileName, ".") == 0 || lstrcmpA(data.cFileName, "..") == 0)
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (withBytes || !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                units += TreeUnits(folder + "\\" + data.cFileName, withBytes);
+            continue;
+        }
+        units += kItemUnits;
+        if (withBytes)
+            units += SizeOf(data.nFileSizeHigh, data.nFileSizeLow);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return units;
 }
 
 class Runner {
@@ -33,6 +62,9 @@ public:
     bool Run();
 
 private:
+    static DWORD CALLBACK CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER,
+                                       DWORD, DWORD, HANDLE, HANDLE, LPVOID data);
+
     // The failure names the step's own paths or key, then the file or
     // folder inside them where it happened when that is another one.
     bool Fail(const std::string& reason, const std::string& item = std::string())
@@ -61,6 +93,8 @@ private:
         return false;
     }
     bool FailCode(DWORD code, const std::string& item = std::string()) { return Fail(SystemReason(code), item); }
+    // Between two pieces of work: FALSE once the user has stopped the run.
+    bool GoOn() { return !m_observer.Cancelled() || Fail("the run was stopped"); }
 
     bool Joined(const std::string& folder, const std::string& name, std::string& out)
     {
@@ -72,7 +106,7 @@ private:
 
     bool MakeFolderTree(const std::string& folder);
     bool ListFolder(const std::string& folder, std::vector<Entry>& entries);
-    bool CopyOneFile(const std::string& from, const std::string& to);
+    bool CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size);
     bool CopyTree(const std::string& from, const std::string& to);
     bool DeleteOneFile(const std::string& path);
     bool DeleteTree(const std::string& folder);
@@ -84,7 +118,22 @@ private:
     const Step& m_step;
     StepObserver& m_observer;
     Failure& m_failure;
+    ULONGLONG m_copied = 0;  // of the file being copied, as told to the observer
 };
+
+// Tells the observer the bytes copied since the last call, and stops the
+// copy between two chunks once the user has stopped the run.
+DWORD CALLBACK Runner::CopyProgress(LARGE_INTEGER, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
+                                    HANDLE, HANDLE, LPVOID data)
+{
+    auto* self = static_cast<Runner*>(data);
+    auto now = static_cast<ULONGLONG>(done.QuadPart);
+    if (now > self->m_copied) {
+        self->m_observer.Advance(now - self->m_copied);
+        self->m_copied = now;
+    }
+    return self->m_observer.Cancelled() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+}
 
 bool Runner::Run()
 {
@@ -139,7 +188,7 @@ bool Runner::ListFolder(const std::string& folder, std::vector<Entry>& entries)
     }
     do {
         if (lstrcmpA(data.cFileName, ".") != 0 && lstrcmpA(data.cFileName, "..") != 0)
-            entries.push_back({data.cFileName, data.dwFileAttributes});
+            entries.push_back({data.cFileName, data.dwFileAttributes, SizeOf(data.nFileSizeHigh, data.nFileSizeLow)});
     } while (FindNextFileA(find, &data));
     DWORD code = GetLastError();
     FindClose(find);
@@ -150,7 +199,7 @@ bool Runner::ListFolder(const std::string& folder, std::vector<Entry>& entries)
 // refuses that, and Wine (as root) would quietly allow it, so the engine
 // checks for itself. A copy from read-only media is left writable, or the
 // uninstall could not remove it later.
-bool Runner::CopyOneFile(const std::string& from, const std::string& to)
+bool Runner::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size)
 {
     if (!MakeFolderTree(FolderOf(to)))
         return false;
@@ -162,9 +211,19 @@ bool Runner::CopyOneFile(const std::string& from, const std::string& to)
             return Fail("the file there is read-only, so it is not replaced: " + SystemReason(ERROR_ACCESS_DENIED),
                         to);
     }
-    m_observer.Fraction(0, 0);
-    if (!CopyFileExA(from.c_str(), to.c_str(), CopyProgress, &m_observer, nullptr, 0))
-        return FailCode(GetLastError(), from);
+    for (;;) {
+        m_copied = 0;
+        if (CopyFileExA(from.c_str(), to.c_str(), CopyProgress, this, nullptr, 0))
+            break;
+        DWORD code = GetLastError();
+        if (!GoOn())
+            return false;
+        if (!InUse(code) || m_observer.FileInUse(to) != StepObserver::Answer::Retry)
+            return FailCode(code, from);
+    }
+    // The system need not report the chunks (Wine's copy does not): what it
+    // did not report counts once the file is there.
+    m_observer.Advance(kItemUnits + (size > m_copied ? size - m_copied : 0));
     DWORD copied = GetFileAttributesA(to.c_str());
     if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(to.c_str(), copied & ~FILE_ATTRIBUTE_READONLY);
@@ -187,8 +246,10 @@ bool Runner::CopyTree(const std::string& from, const std::string& to)
                 return false;
             continue;
         }
+        if (!GoOn())
+            return false;
         m_observer.Item("Copying " + source);
-        if (!CopyOneFile(source, target))
+        if (!CopyOneFile(source, target, entry.size))
             return false;
     }
     return true;
@@ -196,11 +257,12 @@ bool Runner::CopyTree(const std::string& from, const std::string& to)
 
 bool Runner::Copy()
 {
-    DWORD attributes = GetFileAttributesA(m_step.from.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    WIN32_FILE_ATTRIBUTE_DATA source;
+    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &source))
         return FailCode(GetLastError());
+    DWORD attributes = source.dwFileAttributes;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return CopyOneFile(m_step.from, m_step.to);
+        return CopyOneFile(m_step.from, m_step.to, SizeOf(source.nFileSizeHigh, source.nFileSizeLow));
     if (IsSameOrInside(m_step.to, m_step.from))
         return Fail("the destination lies inside the folder being copied");
     return CopyTree(m_step.from, m_step.to);
@@ -211,10 +273,19 @@ bool Runner::DeleteOneFile(const std::string& path)
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (DeleteFileA(path.c_str()))
-        return true;
-    DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || FailCode(code, path);
+    for (;;) {
+        if (DeleteFileA(path.c_str()))
+            break;
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND)
+            break;
+        if (!InUse(code) || m_observer.FileInUse(path) != StepObserver::Answer::Retry)
+            return FailCode(code, path);
+        if (!GoOn())
+            return false;
+    }
+    m_observer.Advance(kItemUnits);
+    return true;
 }
 
 // Removes the folder with everything in it. A folder that is a junction
@@ -228,7 +299,8 @@ bool Runner::DeleteTree(const std::string& folder)
         std::string path;
         if (!Joined(folder, entry.name, path))
             return false;
-        m_observer.Pump();
+        if (!GoOn())
+            return false;
         bool done;
         if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             done = DeleteTree(path);
@@ -302,12 +374,47 @@ std::string DescribeStep(const Step& step)
     return std::string();
 }
 
+ULONGLONG StepUnits(const Step& step)
+{
+    DWORD attributes;
+    switch (step.verb) {
+    case Verb::Copy:
+        attributes = GetFileAttributesA(step.from.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return 0;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return TreeUnits(step.from, true);
+        {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (!GetFileAttributesExA(step.from.c_str(), GetFileExInfoStandard, &data))
+                return kItemUnits;
+            return kItemUnits + SizeOf(data.nFileSizeHigh, data.nFileSizeLow);
+        }
+    case Verb::Delete:
+        attributes = GetFileAttributesA(step.path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return 0;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return kItemUnits;
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 0 : TreeUnits(step.path, false);
+    case Verb::MakeFolder:
+    case Verb::SetValue:
+    case Verb::DeleteKey:
+        return kItemUnits;
+    }
+    return 0;
+}
+
 bool RunStep(const Step& step, StepObserver& observer, Failure& failure)
 {
     failure = Failure();
     failure.step = StepName(step.element, step.line);
     failure.beforeAnyStep = false;
-    return Runner(step, observer, failure).Run();
+    if (!Runner(step, observer, failure).Run())
+        return false;
+    if (step.verb == Verb::MakeFolder || step.verb == Verb::SetValue || step.verb == Verb::DeleteKey)
+        observer.Advance(kItemUnits);
+    return true;
 }
 
 }  // namespace worklane
