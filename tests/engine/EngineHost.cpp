@@ -94,7 +94,14 @@ bool EngineHost::Unload()
 
 HWND EngineHost::FindMessageBox() const
 {
-    Search search = {m_owner.hwnd, true, nullptr};
+    return FindMessageBoxOf(m_owner.hwnd);
+}
+
+HWND EngineHost::FindMessageBoxOf(HWND owner)
+{
+    if (!owner)
+        return nullptr;
+    Search search = {owner, true, nullptr};
     EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
