@@ -99,9 +99,14 @@ EngineTimes RunEngine(const std::string& script, int probeMs, std::string* repor
     t.notice = Timed(g_host, Quoted(g_engine) + " " + Quoted(script) + " " + std::to_string(probeMs) + " " +
                                  Quoted(report));
     std::string text = bench::ReadTextFile(report);
-    double full = 0;
+    // A run longer than the window's shortest showing ends right after its
+    // bar is full, often before the probe sees it: then its notice is the
+    // end of its work.
+    double full = 0, notice = 0;
     if (bench::ValueOf(text, "full_ms", full) && full > 0)
         t.full = full - start;
+    else if (bench::ValueOf(text, "notice_ms", notice) && notice > 0)
+        t.full = notice - start;
     if (reportText)
         *reportText = text;
     return t;
@@ -118,12 +123,13 @@ void Print(const char* label, const Row& row)
     char note[160];
     std::snprintf(note, sizeof note, "%.2f x the plain loop (target <= 1.15 x: %s)", f.median / p.median,
                   bench::Verdict(f.median / p.median, 1.15));
-    bench::PrintRow("    engine, start to full bar (work done)", f, 1, "ms", note);
+    bench::PrintRow("    engine, to the work done (full bar)", f, 1, "ms", note);
     std::snprintf(note, sizeof note, "%.2f x the plain loop", n.median / p.median);
     bench::PrintRow("    engine, whole process (to its notice)", n, 1, "ms", note);
     bench::PrintRow("    plain loop, whole process", p, 1, "ms");
     if (row.full.size() != row.plain.size() || row.notice.size() != row.plain.size())
-        std::printf("    (some runs failed: %zu engine, %zu plain)\n", row.notice.size(), row.plain.size());
+        std::printf("    (runs that ended well: engine %zu, its work timed %zu, plain loop %zu)\n", row.notice.size(),
+                    row.full.size(), row.plain.size());
 }
 
 void Keep(std::vector<double>& into, double ms)

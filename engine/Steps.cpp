@@ -104,11 +104,12 @@ private:
         return FailCode(ERROR_FILENAME_EXCED_RANGE, out);
     }
 
-    bool MakeFolderTree(const std::string& folder);
+    bool MakeFolderTree(const std::string& folder, bool* created = nullptr);
     bool ListFolder(const std::string& folder, std::vector<Entry>& entries);
-    bool CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size);
-    bool CopyTree(const std::string& from, const std::string& to);
-    bool DeleteOneFile(const std::string& path);
+    bool CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
+                     bool intoNewFolder);
+    bool CopyTree(const std::string& from, const std::string& to, bool intoNewFolder);
+    bool DeleteOneFile(const std::string& path, DWORD attributes);
     bool DeleteTree(const std::string& folder);
     bool Copy();
     bool Delete();
@@ -153,9 +154,12 @@ bool Runner::Run()
 }
 
 // Creates the folder and every missing folder above it. A folder that is
-// already there is fine; a file of that name in the way is not.
-bool Runner::MakeFolderTree(const std::string& folder)
+// already there is fine; a file of that name in the way is not. created
+// tells whether the folder itself was made here.
+bool Runner::MakeFolderTree(const std::string& folder, bool* created)
 {
+    if (created)
+        *created = false;
     DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -165,8 +169,11 @@ bool Runner::MakeFolderTree(const std::string& folder)
     std::string parent = FolderOf(folder);
     if (!parent.empty() && parent != folder && !MakeFolderTree(parent))
         return false;
-    if (CreateDirectoryA(folder.c_str(), nullptr))
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+        if (created)
+            *created = true;
         return true;
+    }
     DWORD code = GetLastError();
     attributes = GetFileAttributesA(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -198,18 +205,25 @@ bool Runner::ListFolder(const std::string& folder, std::vector<Entry>& entries)
 // Copies over an existing file, but not over a read-only one: Windows
 // refuses that, and Wine (as root) would quietly allow it, so the engine
 // checks for itself. A copy from read-only media is left writable, or the
-// uninstall could not remove it later.
-bool Runner::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size)
+// uninstall could not remove it later. In a folder this run has just made
+// there is nothing to replace, and nothing is looked for: under Wine a
+// name that is not there costs a read of its whole folder.
+bool Runner::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
+                         bool intoNewFolder)
 {
-    if (!MakeFolderTree(FolderOf(to)))
-        return false;
-    DWORD existing = GetFileAttributesA(to.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES) {
-        if (existing & FILE_ATTRIBUTE_DIRECTORY)
-            return Fail("a folder of that name is in the way of the file", to);
-        if (existing & FILE_ATTRIBUTE_READONLY)
-            return Fail("the file there is read-only, so it is not replaced: " + SystemReason(ERROR_ACCESS_DENIED),
-                        to);
+    if (!intoNewFolder) {
+        bool created = false;
+        if (!MakeFolderTree(FolderOf(to), &created))
+            return false;
+        DWORD existing = created ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(to.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES) {
+            if (existing & FILE_ATTRIBUTE_DIRECTORY)
+                return Fail("a folder of that name is in the way of the file", to);
+            if (existing & FILE_ATTRIBUTE_READONLY)
+                return Fail("the file there is read-only, so it is not replaced: " +
+                                SystemReason(ERROR_ACCESS_DENIED),
+                            to);
+        }
     }
     for (;;) {
         m_copied = 0;
@@ -224,15 +238,19 @@ bool Runner::CopyOneFile(const std::string& from, const std::string& to, ULONGLO
     // The system need not report the chunks (Wine's copy does not): what it
     // did not report counts once the file is there.
     m_observer.Advance(kItemUnits + (size > m_copied ? size - m_copied : 0));
-    DWORD copied = GetFileAttributesA(to.c_str());
-    if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(to.c_str(), copied & ~FILE_ATTRIBUTE_READONLY);
+    // The copy has the source's attributes.
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     return true;
 }
 
-bool Runner::CopyTree(const std::string& from, const std::string& to)
+// Copies the folder's content into to, which is made first when missing.
+// Below a folder made here every folder is new as well.
+bool Runner::CopyTree(const std::string& from, const std::string& to, bool intoNewFolder)
 {
-    if (!MakeFolderTree(to))
+    bool created = intoNewFolder;
+    if (intoNewFolder ? !CreateDirectoryA(to.c_str(), nullptr) && !MakeFolderTree(to)
+                      : !MakeFolderTree(to, &created))
         return false;
     std::vector<Entry> entries;
     if (!ListFolder(from, entries))
@@ -242,14 +260,14 @@ bool Runner::CopyTree(const std::string& from, const std::string& to)
         if (!Joined(from, entry.name, source) || !Joined(to, entry.name, target))
             return false;
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!CopyTree(source, target))
+            if (!CopyTree(source, target, created))
                 return false;
             continue;
         }
         if (!GoOn())
             return false;
         m_observer.Item("Copying " + source);
-        if (!CopyOneFile(source, target, entry.size))
+        if (!CopyOneFile(source, target, entry.size, entry.attributes, created))
             return false;
     }
     return true;
@@ -262,15 +280,16 @@ bool Runner::Copy()
         return FailCode(GetLastError());
     DWORD attributes = source.dwFileAttributes;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return CopyOneFile(m_step.from, m_step.to, SizeOf(source.nFileSizeHigh, source.nFileSizeLow));
+        return CopyOneFile(m_step.from, m_step.to, SizeOf(source.nFileSizeHigh, source.nFileSizeLow), attributes,
+                           false);
     if (IsSameOrInside(m_step.to, m_step.from))
         return Fail("the destination lies inside the folder being copied");
-    return CopyTree(m_step.from, m_step.to);
+    return CopyTree(m_step.from, m_step.to, false);
 }
 
-bool Runner::DeleteOneFile(const std::string& path)
+// attributes as the folder's listing or the step's own look found them.
+bool Runner::DeleteOneFile(const std::string& path, DWORD attributes)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     for (;;) {
@@ -308,7 +327,7 @@ bool Runner::DeleteTree(const std::string& folder)
             done = RemoveDirectoryA(path.c_str()) || FailCode(GetLastError(), path);
         } else {
             m_observer.Item("Deleting " + path);
-            done = DeleteOneFile(path);
+            done = DeleteOneFile(path, entry.attributes);
         }
         if (!done)
             return false;
@@ -329,7 +348,7 @@ bool Runner::Delete()
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || FailCode(code);
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return DeleteOneFile(m_step.path);
+        return DeleteOneFile(m_step.path, attributes);
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return RemoveDirectoryA(m_step.path.c_str()) || FailCode(GetLastError());
     return DeleteTree(m_step.path);

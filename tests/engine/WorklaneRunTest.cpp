@@ -225,7 +225,10 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         {"copy of a missing file", "<copy from=\"absent.txt\" to=\"copied.txt\"/>", ERROR_FILE_NOT_FOUND,
          {"From: " + (scratch / "absent.txt")}},
         {"folder where a file is", "<mkdir path=\"locked.txt\\sub\"/>", 0, {"a file of that name is in the way"}},
+        {"folder merged over a read-only file", "<copy from=\"merge\" to=\".\"/>", ERROR_ACCESS_DENIED,
+         {"At: " + locked, "read-only"}},
     };
+    WriteText(scratch / "merge\\locked.txt", "new");
     for (const Case& c : cases) {
         harness::RemoveTree(scratch / "before");
         WriteText(scratch / "new.txt", "new");
