@@ -84,4 +84,8 @@ MessageBoxSeen CloseMessageBox(HWND box);
 // The window's class name.
 std::string ClassOf(HWND hwnd);
 
+// A point inside the close box of the window's caption, found by asking
+// the window what lies under each point near its top right corner.
+bool FindCloseBox(HWND window, POINT& at);
+
 }  // namespace enginetest
