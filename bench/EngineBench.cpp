@@ -247,6 +247,17 @@ int main(int argc, char** argv)
     std::printf("The engine's copy and delete against the plain loop, whole processes, median of %d runs (%d for "
                 "20,000 files)\n",
                 runs, manyRuns);
+    Row one;
+    std::string oneStep = Script("one.xml", "  <mkdir path=\"out\"/>\n");
+    for (int i = 0; i < runs; ++i) {
+        Remove(g_work + "\\out");
+        EngineTimes t = RunEngine(oneStep, 2);
+        Keep(one.notice, t.notice);
+        Keep(one.full, t.full);
+    }
+    bench::Spread overhead = bench::Summarize(one.full);
+    bench::PrintRow("the host and the engine around one <mkdir>", overhead, 1, "ms",
+                    "to the work done: start-up, window, library, progress window");
     Print("copy 2,000 files of 4 KiB in 20 folders", CopyRow("small", runs));
     Print("copy 10 files of 20 MiB", CopyRow("big\\d0", runs));
     Print("delete the 2,000-file tree", DeleteRow("small", runs));

@@ -45,7 +45,10 @@ BOOL CALLBACK FindProgress(HWND hwnd, LPARAM lParam)
     auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(lParam);
     char name[64] = "";
     GetClassNameA(hwnd, name, sizeof name);
-    if (GetWindow(hwnd, GW_OWNER) == found->first && lstrcmpA(name, "WorklaneProgress") == 0) {
+    // Only once it shows: before that its bar may still have the default
+    // range.
+    if (GetWindow(hwnd, GW_OWNER) == found->first && lstrcmpA(name, "WorklaneProgress") == 0 &&
+        IsWindowVisible(hwnd)) {
         found->second = hwnd;
         return FALSE;
     }
