@@ -69,6 +69,17 @@ int BarPosition(ULONGLONG done, ULONGLONG total)
     return static_cast<int>(done * kBarRange / total);
 }
 
+// The message box owned by the window in lParam gets a No.
+BOOL CALLBACK AnswerNo(HWND hwnd, LPARAM lParam)
+{
+    char name[16] = "";
+    GetClassNameA(hwnd, name, sizeof name);
+    if (GetWindow(hwnd, GW_OWNER) != reinterpret_cast<HWND>(lParam) || lstrcmpA(name, "#32770") != 0)
+        return TRUE;
+    PostMessageA(hwnd, WM_COMMAND, IDNO, 0);
+    return FALSE;
+}
+
 std::string FileInUseText(const std::string& path)
 {
     return "Another program is using this file:\n\n" + path +
@@ -170,8 +181,10 @@ bool ProgressWindow::Run(const std::function<bool(StepObserver&)>& work)
         thread = CreateThread(nullptr, 0, WorkThread, this, 0, nullptr);
     }
     if (thread) {
+        m_thread = thread;
         PumpUntil(thread, 0);
         WaitForSingleObject(thread, INFINITE);
+        m_thread = nullptr;
         CloseHandle(thread);
     } else {
         // No window, or no thread for the work: the work runs here, and the
@@ -287,10 +300,10 @@ void ProgressWindow::AskToStop()
         if (!m_running || m_asking || m_cancelled || !m_cancellable)
             return;
     }
-    m_asking = true;
+    m_asking = m_askingToStop = true;
     int answer = MessageBoxA(m_window, kStopQuestion, FailureCaption(m_product).c_str(),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-    m_asking = false;
+    m_asking = m_askingToStop = false;
     if (answer == IDYES) {
         Lock lock(m_lock);
         if (m_cancellable)
@@ -298,6 +311,13 @@ void ProgressWindow::AskToStop()
     }
     Show();
     AnswerFileInUse();
+}
+
+// The work has finished while the user was asked whether to stop it:
+// there is nothing left to stop, so the question goes as if answered No.
+void ProgressWindow::WithdrawStopQuestion()
+{
+    EnumThreadWindows(GetCurrentThreadId(), AnswerNo, reinterpret_cast<LPARAM>(m_window));
 }
 
 // Shows the work thread's question and hands back the answer. A question
@@ -397,6 +417,8 @@ LRESULT ProgressWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == kTimerId) {
             Show();
+            if (m_askingToStop && m_thread && WaitForSingleObject(m_thread, 0) == WAIT_OBJECT_0)
+                WithdrawStopQuestion();
             return 0;
         }
         break;

@@ -47,6 +47,7 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Show();
     void AskToStop();
+    void WithdrawStopQuestion();
     void AnswerFileInUse();
     void PumpUntil(HANDLE thread, DWORD deadline);
 
@@ -81,7 +82,9 @@ private:
     int m_shownPos = -1;
     bool m_shownCancel = true;
     bool m_asking = false;
+    bool m_askingToStop = false;
     bool m_running = false;
+    HANDLE m_thread = nullptr;
 
     // The work and its outcome, while Run runs.
     const std::function<bool(StepObserver&)>* m_work = nullptr;

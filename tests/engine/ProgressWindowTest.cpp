@@ -188,5 +188,54 @@ TEST(ProgressWindow, RunEndsWithItsWorkThread)
     }
 }
 
+// The work finishes while the user is being asked whether to stop it: the
+// question goes by itself as a No and the run ends as done. A helper
+// answers Yes after a while if the question stays, so that the test ends
+// either way.
+TEST(ProgressWindow, StopQuestionGoesWhenTheWorkEnds)
+{
+    OwnerWindow owner;
+    ProgressWindow window(GetModuleHandleA(nullptr), owner.Get(), "Corvalene");
+    struct Helper {
+        HWND progress = nullptr;
+        volatile LONG runEnded = 0;
+        volatile LONG answered = 0;
+        static DWORD WINAPI Main(void* p)
+        {
+            auto* self = static_cast<Helper*>(p);
+            for (int i = 0; i < 100 && !self->runEnded; ++i)
+                Sleep(100);
+            if (self->runEnded)
+                return 0;
+            if (HWND box = EngineHost::FindMessageBoxOf(self->progress)) {
+                self->answered = 1;
+                SendMessageA(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+            }
+            return 0;
+        }
+    } helper;
+    HANDLE helperThread = nullptr;
+    bool asked = false;
+    bool ran = window.Run([&](StepObserver& observer) {
+        observer.Phase("Corvalene", 10, true);
+        helper.progress = Progress();
+        harness::ClickCenter(GetDlgItem(helper.progress, IDCANCEL));
+        asked = harness::WaitFor([&] { return EngineHost::FindMessageBoxOf(helper.progress) != nullptr; }, 5000);
+        helperThread = CreateThread(nullptr, 0, Helper::Main, &helper, 0, nullptr);
+        return true;
+    });
+    helper.runEnded = 1;
+    bool boxGone = EngineHost::FindMessageBoxOf(Progress()) == nullptr;
+    if (helperThread) {
+        WaitForSingleObject(helperThread, 15000);
+        CloseHandle(helperThread);
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(boxGone);
+    EXPECT_EQ(0, helper.answered) << "the question stayed until the helper answered it";
+    EXPECT_FALSE(window.Cancelled());
+}
+
 }  // namespace
 }  // namespace enginetest
