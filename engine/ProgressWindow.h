@@ -1,47 +1,95 @@
-// The small window the engine shows while a script runs: the product's
-// name, the step being done and a progress bar, owned by the front end's
-// main window and living on the engine's own thread.
+// The small window the engine shows while a script runs: the stretch of
+// work under way, the item being done, a progress bar and Cancel, owned by
+// the front end's main window. The window lives on the engine's worker
+// thread; the work runs on a thread of its own and only leaves word of
+// how far it has got, which a timer shows a few times a second.
 #pragma once
 #include "engine/Steps.h"
+
+#include <exception>
+#include <functional>
 
 namespace worklane {
 
 class ProgressWindow final : public StepObserver {
 public:
-    // Shown at once. When the window cannot be made the run goes on
-    // without it: it only reports, it decides nothing.
-    ProgressWindow(HINSTANCE module, HWND owner, const std::string& product, size_t stepCount);
+    // Shown at once, without taking the activation. When the window cannot
+    // be made the run goes on without it: it only reports, it decides
+    // nothing.
+    ProgressWindow(HINSTANCE module, HWND owner, const std::string& product);
     // Destroys the window and unregisters its class, so that nothing of the
     // engine's code is left for the system to call afterwards.
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-    void BeginStep(size_t index, const std::string& text);
-    // Fills the bar and keeps the window up until it has been shown for
-    // kShortestShowMs, so that a quick run is a moment the user can read
-    // rather than a flicker.
-    void Complete();
+    // Runs work on a thread of its own and keeps the window answering
+    // meanwhile. Returns work's result once that thread has ended and the
+    // window has been up for kShortestShowMs, so that a quick run is a
+    // moment the user can read rather than a flicker. An exception work
+    // throws comes out of Run after its thread has ended.
+    bool Run(const std::function<bool(StepObserver&)>& work);
 
+    void Phase(const std::string& text, ULONGLONG totalUnits, bool cancellable) override;
     void Item(const std::string& text) override;
-    void Fraction(ULONGLONG done, ULONGLONG total) override;
-    void Pump() override;
+    void Advance(ULONGLONG units) override;
+    bool Cancelled() override;
+    Answer FileInUse(const std::string& path) override;
 
     static constexpr const char* kClassName = "WorklaneProgress";
     static constexpr DWORD kShortestShowMs = 700;
 
 private:
+    struct Question;
+
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void SetBar(size_t index, ULONGLONG done, ULONGLONG total);
+    static DWORD WINAPI WorkThread(void* self);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Show();
+    void AskToStop();
+    void WithdrawStopQuestion();
+    void AnswerFileInUse();
+    void PumpUntil(HANDLE thread, DWORD deadline);
 
     HINSTANCE m_module;
+    HWND m_owner;
+    DWORD m_windowThread = 0;
+    std::string m_product;
     bool m_registered = false;
     HWND m_window = nullptr;
-    HWND m_stepText = nullptr;
+    HWND m_phaseText = nullptr;
+    HWND m_itemText = nullptr;
     HWND m_bar = nullptr;
-    size_t m_stepCount;
-    size_t m_index = 0;
+    HWND m_cancel = nullptr;
     DWORD m_shownAt = 0;
+
+    // What the work side leaves for the window, under m_lock. The serial
+    // numbers tell the timer what changed since it last looked.
+    CRITICAL_SECTION m_lock;
+    std::string m_phase;
+    unsigned m_phaseSerial = 0;
+    std::string m_item;
+    unsigned m_itemSerial = 0;
+    ULONGLONG m_total = 0;
+    ULONGLONG m_done = 0;
+    bool m_cancellable = true;
+    bool m_cancelled = false;
+    Question* m_question = nullptr;
+
+    // What the window shows now; touched on the window's thread only.
+    unsigned m_shownPhase = 0;
+    unsigned m_shownItem = 0;
+    int m_shownPos = -1;
+    bool m_shownCancel = true;
+    bool m_asking = false;
+    bool m_askingToStop = false;
+    bool m_running = false;
+    HANDLE m_thread = nullptr;
+
+    // The work and its outcome, while Run runs.
+    const std::function<bool(StepObserver&)>* m_work = nullptr;
+    bool m_result = false;
+    std::exception_ptr m_error;
 };
 
 }  // namespace worklane

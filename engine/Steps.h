@@ -4,23 +4,39 @@
 
 namespace worklane {
 
-// What a step reports while it works: the item it is at, how far a long
-// copy has got, and a chance to keep the thread's windows answering.
 class StepObserver {
 public:
-    virtual void Item(const std::string& text) = 0;
-    virtual void Fraction(ULONGLONG done, ULONGLONG total) = 0;
-    virtual void Pump() = 0;
-
+    enum class Answer { Retry, Cancel };
+    // All called on the work thread. Phase, Item and Advance only store
+    // what they are told (under a lock or in atomics) and return at once:
+    // cheap enough to call for every file and every copied chunk.
+    // A new stretch of work: the window's upper line (e.g. "Installing
+    // Corvalene", "Undoing the changes", "Undoing an interrupted run"),
+    // the bar's full length in units, the bar back at 0, and whether
+    // Cancel is offered during it (not while undoing).
+    virtual void Phase(const std::string& text, ULONGLONG totalUnits, bool cancellable) = 0;
+    virtual void Item(const std::string& text) = 0;   // "Copying C:\...\readme.txt"
+    virtual void Advance(ULONGLONG units) = 0;        // work done since the last call
+    virtual bool Cancelled() = 0;                     // the user asked to stop and confirmed it
+    // A file another program holds open: asks the user (Retry / Cancel,
+    // naming the file), waits for the answer.
+    virtual Answer FileInUse(const std::string& path) = 0;
 protected:
     ~StepObserver() = default;
 };
+
+// The units of work a step stands for: the bytes a copy moves, and
+// kItemUnits for every file copied or deleted, every folder made and every
+// registry step, so that the bar follows the bytes across a whole run.
+constexpr ULONGLONG kItemUnits = 64 * 1024;
+ULONGLONG StepUnits(const Step& step);
 
 // One line for the progress window: "Copying C:\...\readme.txt".
 std::string DescribeStep(const Step& step);
 
 // FALSE, with failure's details and reason filled in, when the step could
-// not be done; whatever it did before the failure stays done.
+// not be done or the user stopped the run; whatever it did before stays
+// done.
 bool RunStep(const Step& step, StepObserver& observer, Failure& failure);
 
 }  // namespace worklane

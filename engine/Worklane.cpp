@@ -24,32 +24,42 @@ void Report(HWND owner, const std::string& product, const std::string& scriptPat
                 MB_OK | MB_ICONERROR);
 }
 
-// Checks the whole script, then carries it out step by step; the first
-// failure stops the run after the user has been told. true after a clean run.
-bool RunScript(const Launch& launch)
+// Checks the whole script, then carries it out step by step on the
+// progress window's work thread; the first failure stops the run after the
+// user has been told, and so does the user's Cancel, without a message.
+// WM_TASK_DONE's WPARAM.
+DWORD RunScript(const Launch& launch)
 {
     Script script;
     Failure failure;
     try {
         if (!ReadScript(launch.script, script, failure)) {
             Report(launch.owner, script.product, script.path.empty() ? launch.script : script.path, failure);
-            return false;
+            return kTaskFailed;
         }
-        ProgressWindow progress(launch.self, launch.owner, script.product, script.steps.size());
-        for (size_t i = 0; i < script.steps.size(); ++i) {
-            const Step& step = script.steps[i];
-            progress.BeginStep(i, DescribeStep(step));
-            if (!RunStep(step, progress, failure)) {
-                Report(launch.owner, script.product, script.path, failure);
-                return false;
+        ProgressWindow progress(launch.self, launch.owner, script.product);
+        bool done = progress.Run([&](StepObserver& observer) {
+            ULONGLONG total = 0;
+            for (const Step& step : script.steps)
+                total += StepUnits(step);
+            observer.Phase(script.product, total, true);
+            for (const Step& step : script.steps) {
+                observer.Item(DescribeStep(step));
+                if (!RunStep(step, observer, failure))
+                    return false;
             }
-        }
-        progress.Complete();
-        return true;
+            return true;
+        });
+        if (done)
+            return kTaskDone;
+        if (progress.Cancelled())
+            return kTaskCancelled;
+        Report(launch.owner, script.product, script.path, failure);
+        return kTaskFailed;
     } catch (const std::bad_alloc&) {
         MessageBoxA(launch.owner, "There was not enough memory to carry out the setup script.",
                     "Setup", MB_OK | MB_ICONERROR);
-        return false;
+        return kTaskFailed;
     }
 }
 
@@ -92,11 +102,11 @@ DWORD WINAPI Worker(void* parameter)
     auto* launch = static_cast<Launch*>(parameter);
     HWND owner = launch->owner;
     HMODULE self = launch->self;
-    DWORD result = 1;
+    DWORD result = kTaskFailed;
     try {
-        result = RunScript(*launch) ? 0 : 1;
+        result = RunScript(*launch);
     } catch (...) {
-        result = 1;
+        result = kTaskFailed;
     }
     delete launch;
     LeaveEngine(self, owner, result);

@@ -39,6 +39,24 @@ std::string ClassOf(HWND hwnd)
     return name;
 }
 
+bool FindCloseBox(HWND window, POINT& at)
+{
+    RECT r;
+    if (!GetWindowRect(window, &r))
+        return false;
+    for (int y = r.top + 2; y < r.top + 40; y += 2) {
+        for (int x = r.right - 2; x > r.right - 60; --x) {
+            DWORD_PTR hit = 0;
+            if (SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_BLOCK, 2000, &hit) &&
+                hit == HTCLOSE) {
+                at = {x - 2, y + 2};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 MessageBoxSeen CloseMessageBox(HWND box)
 {
     MessageBoxSeen seen;
@@ -94,7 +112,14 @@ bool EngineHost::Unload()
 
 HWND EngineHost::FindMessageBox() const
 {
-    Search search = {m_owner.hwnd, true, nullptr};
+    return FindMessageBoxOf(m_owner.hwnd);
+}
+
+HWND EngineHost::FindMessageBoxOf(HWND owner)
+{
+    if (!owner)
+        return nullptr;
+    Search search = {owner, true, nullptr};
     EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

@@ -61,6 +61,9 @@ public:
 
     // The engine's message box owned by this host's window, or null.
     HWND FindMessageBox() const;
+    // A message box of this process owned by owner (the progress window's
+    // questions), or null.
+    static HWND FindMessageBoxOf(HWND owner);
     // A top-level window owned by the host that is not a dialog: the
     // engine's progress window.
     HWND FindProgressWindow() const;
@@ -80,5 +83,9 @@ MessageBoxSeen CloseMessageBox(HWND box);
 
 // The window's class name.
 std::string ClassOf(HWND hwnd);
+
+// A point inside the close box of the window's caption, found by asking
+// the window what lies under each point near its top right corner.
+bool FindCloseBox(HWND window, POINT& at);
 
 }  // namespace enginetest

@@ -213,8 +213,8 @@ TEST(WorklaneProgress, WindowShowsTheRunAndGoesWithIt)
         DWORD_PTR pos = 0, high = 0;
         EXPECT_TRUE(SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_BLOCK, 2000, &pos));
         EXPECT_TRUE(SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_BLOCK, 2000, &high));
-        EXPECT_EQ(4000u, high);
-        EXPECT_EQ(3000u, pos) << "three of four steps done";
+        EXPECT_EQ(1000u, high);
+        EXPECT_EQ(750u, pos) << "three of four equal copies done";
 
         SetWindowPos(box, nullptr, 0, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         RunResult during;

@@ -354,7 +354,10 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
           "a file of that name is in the way"}},
         {"read-only shortcut", "<shortcut path=\"locked.lnk\" target=\"new.txt\"/>", ERROR_ACCESS_DENIED,
          {"read-only"}},
+        {"folder merged over a read-only file", "<copy from=\"merge\" to=\".\"/>", ERROR_ACCESS_DENIED,
+         {"At: " + locked, "read-only"}},
     };
+    WriteText(scratch / "merge\\locked.txt", "new");
     for (const Case& c : cases) {
         harness::RemoveTree(scratch / "before");
         WriteText(scratch / "new.txt", "new");
