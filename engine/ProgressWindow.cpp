@@ -9,7 +9,9 @@ namespace {
 constexpr int kClientWidth = 380;
 constexpr int kClientHeight = 92;
 constexpr int kMargin = 12;
-constexpr int kBarUnits = 1000;  // of the bar for each step
+constexpr int kBarRange = 10000;
+constexpr UINT kShowTimer = 1;
+constexpr UINT kShowEveryMs = 150;
 
 // Centred over the owner, kept inside the work area of the owner's monitor.
 POINT PlaceOver(HWND owner, int width, int height)
@@ -35,9 +37,10 @@ POINT PlaceOver(HWND owner, int width, int height)
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(HINSTANCE module, HWND owner, const std::string& product, size_t stepCount)
-    : m_module(module), m_stepCount(stepCount ? stepCount : 1)
+ProgressWindow::ProgressWindow(HINSTANCE module, HWND owner, const std::string& product)
+    : m_module(module), m_phase(product)
 {
+    InitializeCriticalSection(&m_lock);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
@@ -64,92 +67,154 @@ ProgressWindow::ProgressWindow(HINSTANCE module, HWND owner, const std::string& 
                                nullptr, module, nullptr);
     if (!m_window)
         return;
+    SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_shownAt = GetTickCount();
 
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     const int lineWidth = kClientWidth - 2 * kMargin;
-    HWND name = CreateWindowExA(0, "STATIC", product.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, kMargin,
-                                kMargin, lineWidth, 16, m_window, nullptr, module, nullptr);
-    m_stepText = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_PATHELLIPSIS, kMargin,
+    m_phaseText = CreateWindowExA(0, "STATIC", product.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, kMargin,
+                                  kMargin, lineWidth, 16, m_window, nullptr, module, nullptr);
+    m_itemText = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_PATHELLIPSIS, kMargin,
                                  kMargin + 22, lineWidth, 16, m_window, nullptr, module, nullptr);
     m_bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, kMargin, kMargin + 48,
                             lineWidth, 18, m_window, nullptr, module, nullptr);
-    for (HWND child : {name, m_stepText}) {
+    for (HWND child : {m_phaseText, m_itemText}) {
         if (child)
             SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     if (m_bar)
-        SendMessageA(m_bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(m_stepCount * kBarUnits));
+        SendMessageA(m_bar, PBM_SETRANGE32, 0, kBarRange);
     ShowWindow(m_window, SW_SHOWNA);
     UpdateWindow(m_window);
-    Pump();
 }
 
 ProgressWindow::~ProgressWindow()
 {
     if (m_window)
         DestroyWindow(m_window);
-    Pump();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
     if (m_registered)
         UnregisterClassA(kClassName, m_module);
+    DeleteCriticalSection(&m_lock);
 }
 
-void ProgressWindow::BeginStep(size_t index, const std::string& text)
+DWORD WINAPI ProgressWindow::WorkThread(void* parameter)
 {
-    m_index = index;
-    Item(text);
-    SetBar(index, 0, 0);
-    Pump();
-}
-
-void ProgressWindow::Complete()
-{
-    if (m_bar)
-        SendMessageA(m_bar, PBM_SETPOS, static_cast<WPARAM>(m_stepCount * kBarUnits), 0);
-    Pump();
-    while (m_window && GetTickCount() - m_shownAt < kShortestShowMs) {
-        Sleep(15);
-        Pump();
+    auto* self = static_cast<ProgressWindow*>(parameter);
+    try {
+        self->m_result = (*self->m_work)(*self);
+    } catch (...) {
+        self->m_result = false;
     }
+    return 0;
+}
+
+bool ProgressWindow::Run(const std::function<bool(StepObserver&)>& work)
+{
+    m_work = &work;
+    m_result = false;
+    HANDLE thread = CreateThread(nullptr, 0, WorkThread, this, 0, nullptr);
+    if (!thread)
+        return work(*this);
+    if (m_window)
+        SetTimer(m_window, kShowTimer, kShowEveryMs, nullptr);
+    bool ended = false;
+    while (!ended || (m_window && GetTickCount() - m_shownAt < kShortestShowMs)) {
+        DWORD wait = MsgWaitForMultipleObjects(ended ? 0 : 1, &thread, FALSE, ended ? 15 : INFINITE, QS_ALLINPUT);
+        if (!ended && wait == WAIT_OBJECT_0)
+            ended = true;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    CloseHandle(thread);
+    if (m_window)
+        KillTimer(m_window, kShowTimer);
+    Show();
+    if (m_bar && m_result)
+        SendMessageA(m_bar, PBM_SETPOS, kBarRange, 0);
+    return m_result;
+}
+
+// The latest texts and bar position, when they changed.
+void ProgressWindow::Show()
+{
+    EnterCriticalSection(&m_lock);
+    bool changed = m_changed;
+    std::string phase = m_phase, item = m_item;
+    ULONGLONG total = m_total, done = m_done;
+    m_changed = false;
+    LeaveCriticalSection(&m_lock);
+    if (!changed)
+        return;
+    if (m_phaseText)
+        SetWindowTextA(m_phaseText, phase.c_str());
+    if (m_itemText)
+        SetWindowTextA(m_itemText, item.c_str());
+    if (m_bar) {
+        ULONGLONG at = total ? (done >= total ? kBarRange : done * kBarRange / total) : 0;
+        SendMessageA(m_bar, PBM_SETPOS, static_cast<WPARAM>(at), 0);
+    }
+}
+
+void ProgressWindow::Phase(const std::string& text, ULONGLONG totalUnits, bool cancellable)
+{
+    EnterCriticalSection(&m_lock);
+    m_phase = text;
+    m_total = totalUnits;
+    m_done = 0;
+    m_changed = true;
+    LeaveCriticalSection(&m_lock);
+    InterlockedExchange(&m_cancellable, cancellable ? 1 : 0);
 }
 
 void ProgressWindow::Item(const std::string& text)
 {
-    if (m_stepText) {
-        SetWindowTextA(m_stepText, text.c_str());
-        UpdateWindow(m_stepText);
-    }
+    EnterCriticalSection(&m_lock);
+    m_item = text;
+    m_changed = true;
+    LeaveCriticalSection(&m_lock);
 }
 
-void ProgressWindow::Fraction(ULONGLONG done, ULONGLONG total)
+void ProgressWindow::Advance(ULONGLONG units)
 {
-    SetBar(m_index, done, total);
+    EnterCriticalSection(&m_lock);
+    m_done += units;
+    m_changed = true;
+    LeaveCriticalSection(&m_lock);
 }
 
-void ProgressWindow::SetBar(size_t index, ULONGLONG done, ULONGLONG total)
+bool ProgressWindow::Cancelled()
 {
-    if (!m_bar)
-        return;
-    ULONGLONG share = total ? done * kBarUnits / total : 0;
-    SendMessageA(m_bar, PBM_SETPOS, static_cast<WPARAM>(index * kBarUnits + share), 0);
+    return m_cancelled != 0;
 }
 
-// The run's steps happen on this thread, so it answers its window's
-// messages between them and while a long copy goes on.
-void ProgressWindow::Pump()
+StepObserver::Answer ProgressWindow::FileInUse(const std::string& path)
 {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    std::string text = "The file " + path +
+                       " is in use by another program.\n\nClose that program, then choose Retry. Cancel stops the "
+                       "setup and undoes what it has done.";
+    int answer = MessageBoxA(m_window, text.c_str(), "Setup", MB_RETRYCANCEL | MB_ICONWARNING);
+    return answer == IDRETRY ? Answer::Retry : Answer::Cancel;
 }
 
-// A run cannot be stopped halfway: closing the window is ignored.
+// The close box stops the run while stopping is offered.
 LRESULT CALLBACK ProgressWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CLOSE)
+    auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (message == WM_CLOSE) {
+        if (self && self->m_cancellable)
+            InterlockedExchange(&self->m_cancelled, 1);
         return 0;
+    }
+    if (message == WM_TIMER && wParam == kShowTimer && self) {
+        self->Show();
+        return 0;
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/Steps.h"
 
+#include "engine/Undo.h"
+
 namespace worklane {
 
 namespace {
@@ -12,31 +14,251 @@ std::string KeyText(const RegKey& key)
 struct Entry {
     std::string name;
     DWORD attributes;
+    ULONGLONG size;
 };
 
-DWORD CALLBACK CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                            DWORD, HANDLE, HANDLE, LPVOID data)
+bool InUse(DWORD code)
 {
-    auto* observer = static_cast<StepObserver*>(data);
-    observer->Fraction(static_cast<ULONGLONG>(done.QuadPart), static_cast<ULONGLONG>(total.QuadPart));
-    observer->Pump();
-    return PROGRESS_CONTINUE;
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+// Files up to this size are copied by the system in one call; larger ones
+// in chunks of kChunk, so that the bar moves and Cancel is heard inside
+// them (Wine never calls a copy's progress routine).
+constexpr ULONGLONG kWholeFileCopy = 4 * 1024 * 1024;
+constexpr DWORD kChunk = 1024 * 1024;
+
+// The glue every changing step shares: each change is recorded in the
+// journal before it is made, and a file another program holds open is
+// asked about. Not Done: m_reason and m_at say why and where.
+class Changes {
+public:
+    Changes(StepObserver& observer, Journal& journal) : m_observer(observer), m_journal(journal) {}
+
+    StepResult Fail(const std::string& reason, const std::string& at)
+    {
+        m_reason = reason;
+        m_at = at;
+        return StepResult::Failed;
+    }
+    StepResult FailCode(DWORD code, const std::string& at)
+    {
+        m_code = code;
+        return Fail(SystemReason(code), at);
+    }
+
+    StepResult Note(Change change, std::vector<std::string> fields, bool flush)
+    {
+        std::string problem;
+        if (m_journal.Add({change, std::move(fields)}, flush, problem))
+            return StepResult::Done;
+        return Fail(problem, std::string());
+    }
+
+    // The user's answer to a file in use: Retry goes round again.
+    StepResult AskInUse(const std::string& path)
+    {
+        if (m_observer.FileInUse(path) == StepObserver::Answer::Retry)
+            return StepResult::Done;
+        m_reason = "The file " + path + " is in use by another program.";
+        m_at = path;
+        return StepResult::Cancelled;
+    }
+
+    StepResult MakeFolderTree(const std::string& folder);
+    StepResult MoveAside(const std::string& path);
+    StepResult PrepareFile(const std::string& path);
+    StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes);
+
+    StepObserver& m_observer;
+    Journal& m_journal;
+    std::string m_reason;
+    std::string m_at;
+    DWORD m_code = 0;  // the system's error behind the last failure, if any
+
+private:
+    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes);
+};
+
+// Creates the folder and every missing folder above it. A folder that is
+// already there is fine; a file of that name in the way is not.
+StepResult Changes::MakeFolderTree(const std::string& folder)
+{
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return StepResult::Done;
+        return Fail("a file of that name is in the way of the folder", folder);
+    }
+    std::string parent = FolderOf(folder);
+    if (!parent.empty() && parent != folder) {
+        StepResult r = MakeFolderTree(parent);
+        if (r != StepResult::Done)
+            return r;
+    }
+    StepResult r = Note(Change::Folder, {folder}, false);
+    if (r != StepResult::Done)
+        return r;
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+        m_observer.Advance(kUnitsPerItem);
+        return StepResult::Done;
+    }
+    DWORD code = GetLastError();
+    attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return StepResult::Done;
+    return FailCode(code, folder);
+}
+
+// Renames a file or folder aside in its own folder, the same volume, so
+// that it can come back whole; it is removed for real only when the run
+// has finished well.
+StepResult Changes::MoveAside(const std::string& path)
+{
+    for (;;) {
+        std::string aside = AsideName(path, m_journal.RunId(), m_journal.NextAsideNumber());
+        if (aside.empty())
+            return FailCode(ERROR_FILENAME_EXCED_RANGE, path);
+        StepResult r = Note(Change::Aside, {path, aside}, true);
+        if (r != StepResult::Done)
+            return r;
+        if (MoveFileA(path.c_str(), aside.c_str())) {
+            m_observer.Advance(kUnitsPerItem);
+            return StepResult::Done;
+        }
+        DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+            continue;
+        if (!InUse(code))
+            return FailCode(code, path);
+        r = AskInUse(path);
+        if (r != StepResult::Done)
+            return r;
+    }
+}
+
+// A copy does not replace a read-only file: Windows refuses that, and Wine
+// (as root) would quietly allow it, so the engine checks for itself.
+StepResult Changes::PrepareFile(const std::string& path)
+{
+    StepResult r = MakeFolderTree(FolderOf(path));
+    if (r != StepResult::Done)
+        return r;
+    DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        if (existing & FILE_ATTRIBUTE_DIRECTORY)
+            return Fail("a folder of that name is in the way of the file", path);
+        if (existing & FILE_ATTRIBUTE_READONLY)
+            return Fail("the file there is read-only, so it is not replaced: " + SystemReason(ERROR_ACCESS_DENIED),
+                        path);
+        r = MoveAside(path);
+        if (r != StepResult::Done)
+            return r;
+    }
+    return Note(Change::File, {path}, false);
+}
+
+// The copy keeps the source's attributes and time of last change, as the
+// system's own copy does.
+StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes)
+{
+    HANDLE source = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (source == INVALID_HANDLE_VALUE)
+        return FailCode(GetLastError(), from);
+    HANDLE target = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                (attributes & ~FILE_ATTRIBUTE_DIRECTORY) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        CloseHandle(source);
+        return FailCode(code, to);
+    }
+    std::vector<char> buffer(kChunk);
+    StepResult result = StepResult::Done;
+    for (;;) {
+        if (m_observer.Cancelled()) {
+            result = StepResult::Cancelled;
+            break;
+        }
+        DWORD got = 0, put = 0;
+        if (!ReadFile(source, buffer.data(), kChunk, &got, nullptr)) {
+            result = FailCode(GetLastError(), from);
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!WriteFile(target, buffer.data(), got, &put, nullptr) || put != got) {
+            result = FailCode(GetLastError(), to);
+            break;
+        }
+        m_observer.Advance(got);
+    }
+    if (result == StepResult::Done) {
+        FILETIME written;
+        if (GetFileTime(source, nullptr, nullptr, &written))
+            SetFileTime(target, nullptr, nullptr, &written);
+    }
+    CloseHandle(target);
+    CloseHandle(source);
+    if (result != StepResult::Done)
+        DeleteFileA(to.c_str());
+    return result;
+}
+
+// A copy made from read-only media is left writable, or the uninstall
+// could not remove it later.
+StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes)
+{
+    if (m_observer.Cancelled())
+        return StepResult::Cancelled;
+    StepResult r = PrepareFile(to);
+    if (r != StepResult::Done)
+        return r;
+    for (;;) {
+        if (size > kWholeFileCopy) {
+            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY);
+            if (r == StepResult::Failed && InUse(m_code)) {
+                r = AskInUse(from);
+                if (r == StepResult::Done)
+                    continue;
+            }
+            if (r != StepResult::Done)
+                return r;
+            break;
+        }
+        if (CopyFileExA(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, 0)) {
+            m_observer.Advance(size);
+            break;
+        }
+        DWORD code = GetLastError();
+        if (!InUse(code))
+            return FailCode(code, from);
+        r = AskInUse(from);
+        if (r != StepResult::Done)
+            return r;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    m_observer.Advance(kUnitsPerItem);
+    return StepResult::Done;
 }
 
 class Runner {
 public:
-    Runner(const Step& step, StepObserver& observer, Failure& failure)
-        : m_step(step), m_observer(observer), m_failure(failure)
+    Runner(const Step& step, StepObserver& observer, Journal& journal, Failure& failure)
+        : m_step(step), m_changes(observer, journal), m_failure(failure)
     {
     }
 
-    bool Run();
+    StepResult Run();
 
 private:
     // The failure names the step's own paths or key, then the file or
     // folder inside them where it happened when that is another one.
-    bool Fail(const std::string& reason, const std::string& item = std::string())
+    StepResult Finish(StepResult result)
     {
+        if (result == StepResult::Done)
+            return result;
         switch (m_step.verb) {
         case Verb::MakeFolder:
         case Verb::Delete:
@@ -55,232 +277,204 @@ private:
             m_failure.details.emplace_back("Key", KeyText(m_step.key));
             break;
         }
+        const std::string& item = m_changes.m_at;
         if (!item.empty() && item != m_step.path && item != m_step.from && item != m_step.to)
             m_failure.details.emplace_back("At", item);
-        m_failure.reason = reason;
-        return false;
+        m_failure.reason = m_changes.m_reason;
+        return result;
     }
-    bool FailCode(DWORD code, const std::string& item = std::string()) { return Fail(SystemReason(code), item); }
+    StepResult Fail(const std::string& reason, const std::string& at = std::string())
+    {
+        return m_changes.Fail(reason, at);
+    }
+    StepResult FailCode(DWORD code, const std::string& at = std::string()) { return m_changes.FailCode(code, at); }
 
-    bool Joined(const std::string& folder, const std::string& name, std::string& out)
+    StepResult Joined(const std::string& folder, const std::string& name, std::string& out)
     {
         out = folder + "\\" + name;
         if (out.size() < MAX_PATH)
-            return true;
+            return StepResult::Done;
         return FailCode(ERROR_FILENAME_EXCED_RANGE, out);
     }
 
-    bool MakeFolderTree(const std::string& folder);
-    bool ListFolder(const std::string& folder, std::vector<Entry>& entries);
-    bool CopyOneFile(const std::string& from, const std::string& to);
-    bool CopyTree(const std::string& from, const std::string& to);
-    bool DeleteOneFile(const std::string& path);
-    bool DeleteTree(const std::string& folder);
-    bool Copy();
-    bool Delete();
-    bool SetValue();
-    bool DeleteKey();
+    StepResult ListFolder(const std::string& folder, std::vector<Entry>& entries);
+    StepResult CopyTree(const std::string& from, const std::string& to);
+    StepResult Copy();
+    StepResult Delete();
+    StepResult SetValue();
+    StepResult DeleteKey();
 
     const Step& m_step;
-    StepObserver& m_observer;
+    Changes m_changes;
     Failure& m_failure;
 };
 
-bool Runner::Run()
+StepResult Runner::Run()
 {
     switch (m_step.verb) {
     case Verb::MakeFolder:
-        return MakeFolderTree(m_step.path);
+        return Finish(m_changes.MakeFolderTree(m_step.path));
     case Verb::Copy:
-        return Copy();
+        return Finish(Copy());
     case Verb::Delete:
-        return Delete();
+        return Finish(Delete());
     case Verb::SetValue:
-        return SetValue();
+        return Finish(SetValue());
     case Verb::DeleteKey:
-        return DeleteKey();
+        return Finish(DeleteKey());
     }
-    return FailCode(ERROR_INVALID_FUNCTION);
-}
-
-// Creates the folder and every missing folder above it. A folder that is
-// already there is fine; a file of that name in the way is not.
-bool Runner::MakeFolderTree(const std::string& folder)
-{
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return true;
-        return Fail("a file of that name is in the way of the folder", folder);
-    }
-    std::string parent = FolderOf(folder);
-    if (!parent.empty() && parent != folder && !MakeFolderTree(parent))
-        return false;
-    if (CreateDirectoryA(folder.c_str(), nullptr))
-        return true;
-    DWORD code = GetLastError();
-    attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return true;
-    return FailCode(code, folder);
+    return Finish(FailCode(ERROR_INVALID_FUNCTION));
 }
 
 // The folder's entries, read completely before anything in it changes.
-bool Runner::ListFolder(const std::string& folder, std::vector<Entry>& entries)
+StepResult Runner::ListFolder(const std::string& folder, std::vector<Entry>& entries)
 {
     std::string pattern;
-    if (!Joined(folder, "*", pattern))
-        return false;
+    StepResult r = Joined(folder, "*", pattern);
+    if (r != StepResult::Done)
+        return r;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND || FailCode(code, folder);
+        return code == ERROR_FILE_NOT_FOUND ? StepResult::Done : FailCode(code, folder);
     }
     do {
         if (lstrcmpA(data.cFileName, ".") != 0 && lstrcmpA(data.cFileName, "..") != 0)
-            entries.push_back({data.cFileName, data.dwFileAttributes});
+            entries.push_back({data.cFileName, data.dwFileAttributes,
+                               (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
     } while (FindNextFileA(find, &data));
     DWORD code = GetLastError();
     FindClose(find);
-    return code == ERROR_NO_MORE_FILES || FailCode(code, folder);
+    return code == ERROR_NO_MORE_FILES ? StepResult::Done : FailCode(code, folder);
 }
 
-// Copies over an existing file, but not over a read-only one: Windows
-// refuses that, and Wine (as root) would quietly allow it, so the engine
-// checks for itself. A copy from read-only media is left writable, or the
-// uninstall could not remove it later.
-bool Runner::CopyOneFile(const std::string& from, const std::string& to)
+StepResult Runner::CopyTree(const std::string& from, const std::string& to)
 {
-    if (!MakeFolderTree(FolderOf(to)))
-        return false;
-    DWORD existing = GetFileAttributesA(to.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES) {
-        if (existing & FILE_ATTRIBUTE_DIRECTORY)
-            return Fail("a folder of that name is in the way of the file", to);
-        if (existing & FILE_ATTRIBUTE_READONLY)
-            return Fail("the file there is read-only, so it is not replaced: " + SystemReason(ERROR_ACCESS_DENIED),
-                        to);
-    }
-    m_observer.Fraction(0, 0);
-    if (!CopyFileExA(from.c_str(), to.c_str(), CopyProgress, &m_observer, nullptr, 0))
-        return FailCode(GetLastError(), from);
-    DWORD copied = GetFileAttributesA(to.c_str());
-    if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(to.c_str(), copied & ~FILE_ATTRIBUTE_READONLY);
-    return true;
-}
-
-bool Runner::CopyTree(const std::string& from, const std::string& to)
-{
-    if (!MakeFolderTree(to))
-        return false;
+    StepResult r = m_changes.MakeFolderTree(to);
+    if (r != StepResult::Done)
+        return r;
     std::vector<Entry> entries;
-    if (!ListFolder(from, entries))
-        return false;
+    r = ListFolder(from, entries);
+    if (r != StepResult::Done)
+        return r;
     for (const Entry& entry : entries) {
         std::string source, target;
-        if (!Joined(from, entry.name, source) || !Joined(to, entry.name, target))
-            return false;
+        if ((r = Joined(from, entry.name, source)) != StepResult::Done ||
+            (r = Joined(to, entry.name, target)) != StepResult::Done)
+            return r;
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!CopyTree(source, target))
-                return false;
-            continue;
+            r = CopyTree(source, target);
+        } else {
+            m_changes.m_observer.Item("Copying " + source);
+            r = m_changes.CopyOneFile(source, target, entry.size, entry.attributes);
         }
-        m_observer.Item("Copying " + source);
-        if (!CopyOneFile(source, target))
-            return false;
+        if (r != StepResult::Done)
+            return r;
     }
-    return true;
+    return StepResult::Done;
 }
 
-bool Runner::Copy()
+StepResult Runner::Copy()
 {
-    DWORD attributes = GetFileAttributesA(m_step.from.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &data))
         return FailCode(GetLastError());
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return CopyOneFile(m_step.from, m_step.to);
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        return m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes);
+    }
     if (IsSameOrInside(m_step.to, m_step.from))
         return Fail("the destination lies inside the folder being copied");
     return CopyTree(m_step.from, m_step.to);
 }
 
-bool Runner::DeleteOneFile(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (DeleteFileA(path.c_str()))
-        return true;
-    DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || FailCode(code, path);
-}
-
-// Removes the folder with everything in it. A folder that is a junction
-// or a symbolic link is removed as a link: what it points at is not ours.
-bool Runner::DeleteTree(const std::string& folder)
-{
-    std::vector<Entry> entries;
-    if (!ListFolder(folder, entries))
-        return false;
-    for (const Entry& entry : entries) {
-        std::string path;
-        if (!Joined(folder, entry.name, path))
-            return false;
-        m_observer.Pump();
-        bool done;
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            done = DeleteTree(path);
-        } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            done = RemoveDirectoryA(path.c_str()) || FailCode(GetLastError(), path);
-        } else {
-            m_observer.Item("Deleting " + path);
-            done = DeleteOneFile(path);
-        }
-        if (!done)
-            return false;
-    }
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(folder.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return RemoveDirectoryA(folder.c_str()) || FailCode(GetLastError(), folder);
-}
-
 // Something already absent counts as deleted: a second uninstall, or one
-// after the user removed a file by hand, must not stop on it.
-bool Runner::Delete()
+// after the user removed a file by hand, must not stop on it. A file or a
+// whole folder (a junction or link as the link itself) is renamed aside,
+// so that undo can put it back whole.
+StepResult Runner::Delete()
 {
     DWORD attributes = GetFileAttributesA(m_step.path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || FailCode(code);
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? StepResult::Done : FailCode(code);
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return DeleteOneFile(m_step.path);
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return RemoveDirectoryA(m_step.path.c_str()) || FailCode(GetLastError());
-    return DeleteTree(m_step.path);
+    if (m_changes.m_observer.Cancelled())
+        return StepResult::Cancelled;
+    return m_changes.MoveAside(m_step.path);
 }
 
-bool Runner::SetValue()
+// Every key the value's key needs that is not there yet is recorded as
+// created, and the value's earlier type and data as they were.
+StepResult Runner::SetValue()
 {
+    const RegKey& k = m_step.key;
     HKEY key;
-    LONG e = RegCreateKeyExA(m_step.key.root, m_step.key.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (e != ERROR_SUCCESS)
-        return FailCode(static_cast<DWORD>(e));
-    e = RegSetValueExA(key, m_step.hasValueName ? m_step.valueName.c_str() : nullptr, 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(m_step.value.c_str()),
+    if (RegOpenKeyExA(k.root, k.subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+        size_t cut = 0;
+        bool missing = false;
+        while (cut != std::string::npos) {
+            cut = k.subkey.find('\\', cut + 1);
+            std::string prefix = k.subkey.substr(0, cut);
+            if (!missing) {
+                HKEY probe;
+                if (RegOpenKeyExA(k.root, prefix.c_str(), 0, KEY_QUERY_VALUE, &probe) == ERROR_SUCCESS) {
+                    RegCloseKey(probe);
+                    continue;
+                }
+                missing = true;
+            }
+            StepResult r = m_changes.Note(Change::Key, {k.rootName, prefix}, false);
+            if (r != StepResult::Done)
+                return r;
+        }
+        LONG e = RegCreateKeyExA(k.root, k.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+        if (e != ERROR_SUCCESS)
+            return FailCode(static_cast<DWORD>(e));
+    }
+    const char* name = m_step.hasValueName ? m_step.valueName.c_str() : nullptr;
+    DWORD type = REG_NONE, size = 0;
+    std::string earlier;
+    LONG e = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    bool existed = e == ERROR_SUCCESS;
+    if (existed && size) {
+        earlier.resize(size);
+        e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&earlier[0]), &size);
+        earlier.resize(e == ERROR_SUCCESS ? size : 0);
+    }
+    StepResult r = m_changes.Note(Change::Value,
+                                  {k.rootName, k.subkey, m_step.hasValueName ? "1" : "0", m_step.valueName,
+                                   existed ? "1" : "0", std::to_string(type), earlier},
+                                  true);
+    if (r != StepResult::Done) {
+        RegCloseKey(key);
+        return r;
+    }
+    e = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_step.value.c_str()),
                        static_cast<DWORD>(m_step.value.size() + 1));
     RegCloseKey(key);
-    return e == ERROR_SUCCESS || FailCode(static_cast<DWORD>(e));
+    m_changes.m_observer.Advance(kUnitsPerItem);
+    return e == ERROR_SUCCESS ? StepResult::Done : FailCode(static_cast<DWORD>(e));
 }
 
-bool Runner::DeleteKey()
+// The key's whole tree is saved in the journal before it goes.
+StepResult Runner::DeleteKey()
 {
-    LONG e = RegDeleteTreeA(m_step.key.root, m_step.key.subkey.c_str());
-    return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND || FailCode(static_cast<DWORD>(e));
+    std::vector<SavedKey> saved;
+    LONG e = SaveKeyTree(m_step.key.root, m_step.key.subkey, saved);
+    if (e == ERROR_FILE_NOT_FOUND)
+        return StepResult::Done;
+    if (e != ERROR_SUCCESS)
+        return FailCode(static_cast<DWORD>(e));
+    StepResult r = m_changes.Note(Change::KeyTree, {m_step.key.rootName, m_step.key.subkey, EncodeKeyTree(saved)},
+                                  true);
+    if (r != StepResult::Done)
+        return r;
+    e = RegDeleteTreeA(m_step.key.root, m_step.key.subkey.c_str());
+    m_changes.m_observer.Advance(kUnitsPerItem);
+    return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND ? StepResult::Done : FailCode(static_cast<DWORD>(e));
 }
 
 }  // namespace
@@ -302,12 +496,22 @@ std::string DescribeStep(const Step& step)
     return std::string();
 }
 
-bool RunStep(const Step& step, StepObserver& observer, Failure& failure)
+StepResult RunStep(const Step& step, StepObserver& observer, Journal& journal, Failure& failure)
 {
     failure = Failure();
     failure.step = StepName(step.element, step.line);
     failure.beforeAnyStep = false;
-    return Runner(step, observer, failure).Run();
+    return Runner(step, observer, journal, failure).Run();
+}
+
+StepResult PrepareFile(const std::string& path, StepObserver& observer, Journal& journal, std::string& reason,
+                       std::string& at)
+{
+    Changes changes(observer, journal);
+    StepResult r = changes.PrepareFile(path);
+    reason = changes.m_reason;
+    at = changes.m_at;
+    return r;
 }
 
 }  // namespace worklane
