@@ -411,5 +411,175 @@ TEST_F(UndoRun, FileInUseRetryFinishesCancelUndoes)
     }
 }
 
+// ---- through Worklane.dll -------------------------------------------------
+
+class UndoEngine : public UndoRun {
+protected:
+    void SetUp() override
+    {
+        UndoRun::SetUp();
+        ASSERT_NE(nullptr, host.Window());
+        ASSERT_TRUE(host.Load()) << host.LibraryPath();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(host.Unload());
+        EXPECT_TRUE(host.DeleteCopy());
+        UndoRun::TearDown();
+    }
+
+    // A tree of count files of size bytes for a run that takes a while.
+    void WriteBigTree(int count, ULONGLONG size)
+    {
+        for (int i = 0; i < count; ++i)
+            WriteBig(scratch / ("payload\\big\\part" + std::to_string(i) + ".bin"), size, static_cast<char>('a' + i));
+    }
+
+    bool StartRunner(harness::Process& runner, const std::string& script)
+    {
+        return runner.Start(TestBinFolder() + "\\engine_runner.exe",
+                            "\"" + TestBinFolder() + "\\Worklane.dll\" \"" + script + "\"");
+    }
+
+    EngineHost host;
+};
+
+// A source larger than the free room of its target's volume (a sparse
+// file, on the tests' own drive, which shares the disk): the run stops
+// before its first step, saying how much it needs and how much is free;
+// in a box, or in quiet mode as a report.
+TEST_F(UndoEngine, ScriptThatDoesNotFitIsRefusedBeforeAnyChange)
+{
+    const std::string folder = "K:\\ky-undo-room";
+    harness::RemoveTree(folder);
+    ULARGE_INTEGER free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("K:\\", &free, nullptr, nullptr));
+    MakeFolders(folder + "\\payload");
+    HANDLE huge = CreateFileA((folder + "\\payload\\huge.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                              nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, huge);
+    LARGE_INTEGER size;
+    size.QuadPart = static_cast<LONGLONG>(free.QuadPart + (1ULL << 30));
+    EXPECT_TRUE(SetFilePointerEx(huge, size, nullptr, FILE_BEGIN) && SetEndOfFile(huge));
+    CloseHandle(huge);
+    const std::string script = folder + "\\room.xml";
+    WriteText(script, "<script product=\"Room Check\" installdir=\"target\">\n"
+                      "  <mkdir path=\"{installdir}\\marker\"/>\n"
+                      "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
+                      "  <copy from=\"payload\\huge.bin\" to=\"{installdir}\\huge.bin\"/>\n"
+                      "</script>\n");
+    struct Case { const char* what; int mode; };
+    const Case cases[] = {{"windowed", kExecWindowed}, {"quiet", kExecQuiet}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineState before = Capture(folder + "\\target", HKEY_CURRENT_USER, kTestKey);
+        host.SetMode(c.mode);
+        RunResult r = host.Run(script);
+        ASSERT_EQ(1, r.notices);
+        EXPECT_EQ(kTaskFailed, r.wParam);
+        std::vector<std::string> told;
+        for (const MessageBoxSeen& box : r.boxes)
+            told.push_back(box.text);
+        EXPECT_EQ(c.mode == kExecQuiet ? r.boxes.size() : r.reports.size(), 0u);
+        if (c.mode == kExecQuiet)
+            told = r.reports;
+        ASSERT_EQ(1u, told.size());
+        EXPECT_NE(std::string::npos, told[0].find("not enough room on K:\\")) << told[0];
+        EXPECT_NE(std::string::npos, told[0].find("Needed: " + worklane::SizeText(size.QuadPart))) << told[0];
+        EXPECT_NE(std::string::npos, told[0].find("\nFree: ")) << told[0];
+        ExpectSame(before, Capture(folder + "\\target", HKEY_CURRENT_USER, kTestKey));
+        EXPECT_FALSE(harness::FileExists(folder + "\\target"));
+    }
+    harness::RemoveTree(folder);
+}
+
+// In quiet mode nobody is asked: a file in use counts as Cancel, the run
+// is undone, and the report names the file.
+TEST_F(UndoEngine, QuietRunTakesAFileInUseAsCancel)
+{
+    std::string script = Script("quiet.xml",
+        "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
+        "  <copy from=\"payload\\readme.txt\" to=\"{installdir}\\readme.txt\"/>\n");
+    MachineState before = State();
+    HANDLE lock = CreateFileA((target + "\\readme.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    host.SetMode(kExecQuiet);
+    RunResult r = host.Run(script);
+    CloseHandle(lock);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_EQ(kTaskCancelled, r.wParam);
+    EXPECT_TRUE(r.boxes.empty());
+    ASSERT_EQ(1u, r.reports.size());
+    EXPECT_NE(std::string::npos, r.reports[0].find(target + "\\readme.txt is in use")) << r.reports[0];
+    ExpectSame(before, State());
+}
+
+// The engine's host process is killed while it copies a large tree: the
+// next run, of any script, first undoes everything the killed one did.
+TEST_F(UndoEngine, RunKilledMidCopyIsUndoneByTheNextRun)
+{
+    WriteBigTree(10, 24ULL << 20);
+    std::string killed = Script("killed.xml",
+        "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
+        "  <regdelete key=\"HKCU\\Software\\KyEngineTest\\Tree\"/>\n"
+        "  <copy from=\"payload\\readme.txt\" to=\"{installdir}\\readme.txt\"/>\n"
+        "  <delete path=\"{installdir}\\old\"/>\n"
+        "  <copy from=\"payload\\big\" to=\"{installdir}\\big\"/>\n");
+    std::string next = Script("next.xml",
+        "  <regset key=\"HKCU\\Software\\KyEngineTestNext\" name=\"Seen\" value=\"yes\"/>\n");
+    MachineState before = State();
+
+    harness::Process runner;
+    ASSERT_TRUE(StartRunner(runner, killed));
+    bool midCopy = harness::WaitFor([&] { return FolderNames(target + "\\big").size() >= 3; }, 30000);
+    runner.Kill();
+    ASSERT_TRUE(midCopy);
+    EXPECT_TRUE(harness::FileExists(worklane::Journal::DefaultPath()));
+    EXPECT_EQ("the new readme", ReadText(target + "\\readme.txt"));
+
+    host.SetMode(kExecQuiet);
+    RunResult r = host.Run(next);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_EQ(kTaskDone, r.wParam);
+    ASSERT_EQ(1u, r.reports.size());
+    EXPECT_NE(std::string::npos, r.reports[0].find("was interrupted")) << r.reports[0];
+    EXPECT_EQ(std::string::npos, r.reports[0].find("could not be undone")) << r.reports[0];
+    EXPECT_EQ("yes", ReadValue(HKEY_CURRENT_USER, "Software\\KyEngineTestNext", "Seen"));
+    ExpectSame(before, State());
+}
+
+// While one run copies a large tree, runs started beside it are refused
+// (in a box, or as a report in quiet mode) and change nothing; the first
+// finishes whole.
+TEST_F(UndoEngine, SecondRunIsRefusedWhileTheFirstGoesOn)
+{
+    WriteBigTree(10, 24ULL << 20);
+    std::string first = Script("first.xml", "  <copy from=\"payload\\big\" to=\"{installdir}\\big\"/>\n");
+    std::string second = Script("second.xml",
+        "  <regset key=\"HKCU\\Software\\KyEngineTestNext\" name=\"Seen\" value=\"yes\"/>\n");
+    harness::Process runner;
+    ASSERT_TRUE(StartRunner(runner, first));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::FileExists(target + "\\big"); }, 30000));
+
+    struct Case { const char* what; int mode; };
+    const Case cases[] = {{"windowed", kExecWindowed}, {"quiet", kExecQuiet}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.SetMode(c.mode);
+        RunResult r = host.Run(second);
+        ASSERT_EQ(1, r.notices);
+        EXPECT_EQ(kTaskBusy, r.wParam);
+        std::string told = c.mode == kExecQuiet ? (r.reports.empty() ? "" : r.reports[0])
+                                                : (r.boxes.empty() ? "" : r.boxes[0].text);
+        EXPECT_EQ(1u, r.boxes.size() + r.reports.size());
+        EXPECT_NE(std::string::npos, told.find("Another setup is already running")) << told;
+        EXPECT_EQ("<missing>", ReadValue(HKEY_CURRENT_USER, "Software\\KyEngineTestNext", "Seen"));
+    }
+    EXPECT_TRUE(runner.Running()) << "the first run ended before the second was tried";
+    ASSERT_TRUE(runner.WaitExit(60000));
+    EXPECT_EQ(kTaskDone, runner.ExitCode());
+    EXPECT_EQ(Snapshot(scratch / "payload\\big"), Snapshot(target + "\\big"));
+}
+
 }  // namespace
 }  // namespace enginetest
