@@ -2,9 +2,90 @@
 
 #include "engine/ScriptRules.h"
 
+#include <aclapi.h>
 #include <shlobj.h>
 
 namespace worklane {
+
+namespace {
+
+// The user this process runs as, or null.
+PSID CurrentUser(std::vector<BYTE>& buffer)
+{
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return nullptr;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    buffer.resize(size ? size : 1);
+    bool ok = GetTokenInformation(token, TokenUser, buffer.data(), size, &size) != FALSE;
+    CloseHandle(token);
+    return ok ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
+}
+
+// A journal tells the engine what to delete, rename and write, so one is
+// followed only when it belongs to this user, the administrators or the
+// system: the common application data folder lets every user create files.
+bool TrustedOwner(const std::string& path)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                              nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    std::vector<BYTE> buffer;
+    PSID me = CurrentUser(buffer);
+    bool trusted = owner && ((me && EqualSid(owner, me)) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                             IsWellKnownSid(owner, WinLocalSystemSid));
+    LocalFree(sd);
+    return trusted;
+}
+
+// Only this user, the administrators and the system may touch the journal;
+// the folder's inherited rules do not apply to it.
+class PrivateFileRules {
+public:
+    PrivateFileRules()
+    {
+        PSID me = CurrentUser(m_user);
+        DWORD adminSize = sizeof m_admins, systemSize = sizeof m_system;
+        if (!me || !CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, m_admins, &adminSize) ||
+            !CreateWellKnownSid(WinLocalSystemSid, nullptr, m_system, &systemSize))
+            return;
+        EXPLICIT_ACCESSA access[3] = {};
+        PSID sids[3] = {me, m_admins, m_system};
+        for (int i = 0; i < 3; ++i) {
+            access[i].grfAccessPermissions = GENERIC_ALL;
+            access[i].grfAccessMode = SET_ACCESS;
+            access[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+            access[i].Trustee.ptstrName = static_cast<char*>(sids[i]);
+        }
+        if (SetEntriesInAclA(3, access, nullptr, &m_acl) != ERROR_SUCCESS)
+            return;
+        InitializeSecurityDescriptor(&m_sd, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&m_sd, TRUE, m_acl, FALSE);
+        SetSecurityDescriptorControl(&m_sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+        m_attributes.lpSecurityDescriptor = &m_sd;
+    }
+    ~PrivateFileRules()
+    {
+        if (m_acl)
+            LocalFree(m_acl);
+    }
+    PrivateFileRules(const PrivateFileRules&) = delete;
+    PrivateFileRules& operator=(const PrivateFileRules&) = delete;
+    SECURITY_ATTRIBUTES* Attributes() { return m_attributes.lpSecurityDescriptor ? &m_attributes : nullptr; }
+
+private:
+    std::vector<BYTE> m_user;
+    BYTE m_admins[SECURITY_MAX_SID_SIZE];
+    BYTE m_system[SECURITY_MAX_SID_SIZE];
+    PACL m_acl = nullptr;
+    SECURITY_DESCRIPTOR m_sd;
+    SECURITY_ATTRIBUTES m_attributes = {sizeof m_attributes, nullptr, FALSE};
+};
+
+}  // namespace
 
 std::string Journal::DefaultPath()
 {
@@ -30,6 +111,8 @@ Journal::~Journal()
 
 bool Journal::ReadLeftOver(std::vector<Record>& records) const
 {
+    if (!TrustedOwner(m_path))
+        return false;
     HANDLE file = CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -46,8 +129,12 @@ bool Journal::ReadLeftOver(std::vector<Record>& records) const
 
 bool Journal::Begin(std::string& problem)
 {
+    // A file left there is removed rather than reused: its own access
+    // rules would stay with it.
     CreateDirectoryA(FolderOf(m_path).c_str(), nullptr);
-    m_file = CreateFileA(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    DeleteFileA(m_path.c_str());
+    PrivateFileRules rules;
+    m_file = CreateFileA(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, rules.Attributes(), CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE) {
         problem = "the record of the run's changes (" + m_path + ") could not be written: " +

@@ -18,7 +18,8 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    // The records a journal left on disk holds, or false when there is none.
+    // The records a journal left on disk holds, or false when there is
+    // none (or none that this user, the administrators or the system made).
     bool ReadLeftOver(std::vector<Record>& records) const;
 
     // Starts a fresh journal for this run. False, with problem set, when

@@ -65,10 +65,17 @@ public:
         return StepResult::Cancelled;
     }
 
-    StepResult MakeFolderTree(const std::string& folder);
+    // What a copy already knows of its target's place: nothing, that the
+    // folder is there, or that the run has just created the folder, so
+    // that nothing lies in it (every look-up of a missing name costs a
+    // read of its folder under Wine).
+    enum class Place { Unknown, FolderReady, FolderNew };
+
+    StepResult MakeFolderTree(const std::string& folder, bool* created = nullptr);
     StepResult MoveAside(const std::string& path);
-    StepResult PrepareFile(const std::string& path);
-    StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes);
+    StepResult PrepareFile(const std::string& path, Place place = Place::Unknown);
+    StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
+                           Place place);
 
     StepObserver& m_observer;
     Journal& m_journal;
@@ -82,7 +89,7 @@ private:
 
 // Creates the folder and every missing folder above it. A folder that is
 // already there is fine; a file of that name in the way is not.
-StepResult Changes::MakeFolderTree(const std::string& folder)
+StepResult Changes::MakeFolderTree(const std::string& folder, bool* created)
 {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -100,6 +107,8 @@ StepResult Changes::MakeFolderTree(const std::string& folder)
     if (r != StepResult::Done)
         return r;
     if (CreateDirectoryA(folder.c_str(), nullptr)) {
+        if (created)
+            *created = true;
         m_observer.Advance(kUnitsPerItem);
         return StepResult::Done;
     }
@@ -139,11 +148,16 @@ StepResult Changes::MoveAside(const std::string& path)
 
 // A copy does not replace a read-only file: Windows refuses that, and Wine
 // (as root) would quietly allow it, so the engine checks for itself.
-StepResult Changes::PrepareFile(const std::string& path)
+StepResult Changes::PrepareFile(const std::string& path, Place place)
 {
-    StepResult r = MakeFolderTree(FolderOf(path));
-    if (r != StepResult::Done)
-        return r;
+    if (place == Place::FolderNew)
+        return Note(Change::File, {path}, false);
+    if (place == Place::Unknown) {
+        StepResult r = MakeFolderTree(FolderOf(path));
+        if (r != StepResult::Done)
+            return r;
+    }
+    StepResult r = StepResult::Done;
     DWORD existing = GetFileAttributesA(path.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES) {
         if (existing & FILE_ATTRIBUTE_DIRECTORY)
@@ -207,11 +221,12 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
 
 // A copy made from read-only media is left writable, or the uninstall
 // could not remove it later.
-StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes)
+StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
+                                Place place)
 {
     if (m_observer.Cancelled())
         return StepResult::Cancelled;
-    StepResult r = PrepareFile(to);
+    StepResult r = PrepareFile(to, place);
     if (r != StepResult::Done)
         return r;
     for (;;) {
@@ -351,9 +366,11 @@ StepResult Runner::ListFolder(const std::string& folder, std::vector<Entry>& ent
 
 StepResult Runner::CopyTree(const std::string& from, const std::string& to)
 {
-    StepResult r = m_changes.MakeFolderTree(to);
+    bool created = false;
+    StepResult r = m_changes.MakeFolderTree(to, &created);
     if (r != StepResult::Done)
         return r;
+    const Changes::Place place = created ? Changes::Place::FolderNew : Changes::Place::FolderReady;
     std::vector<Entry> entries;
     r = ListFolder(from, entries);
     if (r != StepResult::Done)
@@ -367,7 +384,7 @@ StepResult Runner::CopyTree(const std::string& from, const std::string& to)
             r = CopyTree(source, target);
         } else {
             m_changes.m_observer.Item("Copying " + source);
-            r = m_changes.CopyOneFile(source, target, entry.size, entry.attributes);
+            r = m_changes.CopyOneFile(source, target, entry.size, entry.attributes, place);
         }
         if (r != StepResult::Done)
             return r;
@@ -382,7 +399,7 @@ StepResult Runner::Copy()
         return FailCode(GetLastError());
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        return m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes);
+        return m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes, Changes::Place::Unknown);
     }
     if (IsSameOrInside(m_step.to, m_step.from))
         return Fail("the destination lies inside the folder being copied");

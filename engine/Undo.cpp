@@ -279,11 +279,12 @@ LONG SaveKeyTree(HKEY root, const std::string& subkey, std::vector<SavedKey>& ke
     return ERROR_SUCCESS;
 }
 
-bool RemoveForGood(const std::string& path)
+namespace {
+
+// The entry's attributes come from the folder listing, so that removing a
+// large tree costs no more calls than the removal itself.
+bool RemoveEntry(const std::string& path, DWORD attributes)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return true;
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -294,12 +295,20 @@ bool RemoveForGood(const std::string& path)
         if (find != INVALID_HANDLE_VALUE) {
             do {
                 if (lstrcmpA(data.cFileName, ".") != 0 && lstrcmpA(data.cFileName, "..") != 0)
-                    RemoveForGood(path + "\\" + data.cFileName);
+                    RemoveEntry(path + "\\" + data.cFileName, data.dwFileAttributes);
             } while (FindNextFileA(find, &data));
             FindClose(find);
         }
     }
     return RemoveDirectoryA(path.c_str()) != FALSE;
+}
+
+}  // namespace
+
+bool RemoveForGood(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || RemoveEntry(path, attributes);
 }
 
 }  // namespace worklane
