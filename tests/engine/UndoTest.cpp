@@ -581,5 +581,53 @@ TEST_F(UndoEngine, SecondRunIsRefusedWhileTheFirstGoesOn)
     EXPECT_EQ(Snapshot(scratch / "payload\\big"), Snapshot(target + "\\big"));
 }
 
+// A journal found at the start of a run: one left unfinished is undone;
+// one whose run finished well (killed while removing what it had set
+// aside) only has the rest of that removed.
+TEST_F(UndoEngine, LeftOverJournalIsUndoneOrFinished)
+{
+    const std::string made = scratch / "made.txt";
+    const std::string place = scratch / "place.txt";
+    const std::string aside = scratch / "~wl00000001-1.tmp";
+    std::string next = Script("next.xml",
+        "  <regset key=\"HKCU\\Software\\KyEngineTestNext\" name=\"Seen\" value=\"yes\"/>\n");
+    struct Case {
+        const char* what;
+        bool committed;
+        const char* madeAfter;
+        const char* placeAfter;
+        const char* asideAfter;
+        bool told;
+    };
+    const Case cases[] = {
+        {"left unfinished", false, "<missing>", "the earlier file", "<missing>", true},
+        {"finished well", true, "made by the run", "<missing>", "<missing>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(made, "made by the run");
+        DeleteFileA(place.c_str());
+        WriteText(aside, "the earlier file");
+        std::string journal = worklane::EncodeRecord({worklane::Change::Start, {worklane::kJournalLayout}}) +
+                              worklane::EncodeRecord({worklane::Change::Aside, {place, aside}}) +
+                              worklane::EncodeRecord({worklane::Change::File, {made}});
+        if (c.committed)
+            journal += worklane::EncodeRecord({worklane::Change::Commit, {}});
+        const std::string path = worklane::Journal::DefaultPath();
+        MakeFolders(path.substr(0, path.rfind('\\')));
+        harness::WriteFile(path, journal);
+        host.SetMode(kExecQuiet);
+        RunResult r = host.Run(next);
+        ASSERT_EQ(1, r.notices);
+        EXPECT_EQ(kTaskDone, r.wParam);
+        EXPECT_EQ(c.madeAfter, ReadText(made));
+        EXPECT_EQ(c.placeAfter, ReadText(place));
+        EXPECT_EQ(c.asideAfter, ReadText(aside));
+        EXPECT_EQ(c.told, Contains(r.reports, "was interrupted") != "<none>");
+        EXPECT_FALSE(harness::FileExists(path));
+        DeleteFileA(aside.c_str());
+    }
+}
+
 }  // namespace
 }  // namespace enginetest
