@@ -128,6 +128,10 @@ StepResult Changes::MoveAside(const std::string& path)
         std::string aside = AsideName(path, m_journal.RunId(), m_journal.NextAsideNumber());
         if (aside.empty())
             return FailCode(ERROR_FILENAME_EXCED_RANGE, path);
+        // A name already taken is passed over before it is recorded: undo
+        // takes whatever lies under a recorded aside name for the original.
+        if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
         StepResult r = Note(Change::Aside, {path, aside}, true);
         if (r != StepResult::Done)
             return r;
@@ -233,7 +237,7 @@ StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, 
         if (size > kWholeFileCopy) {
             r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY);
             if (r == StepResult::Failed && InUse(m_code)) {
-                r = AskInUse(from);
+                r = AskInUse(m_at);
                 if (r == StepResult::Done)
                     continue;
             }
