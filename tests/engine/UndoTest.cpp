@@ -553,7 +553,7 @@ TEST_F(UndoEngine, RunKilledMidCopyIsUndoneByTheNextRun)
 // finishes whole.
 TEST_F(UndoEngine, SecondRunIsRefusedWhileTheFirstGoesOn)
 {
-    WriteBigTree(10, 24ULL << 20);
+    WriteBigTree(16, 24ULL << 20);
     std::string first = Script("first.xml", "  <copy from=\"payload\\big\" to=\"{installdir}\\big\"/>\n");
     std::string second = Script("second.xml",
         "  <regset key=\"HKCU\\Software\\KyEngineTestNext\" name=\"Seen\" value=\"yes\"/>\n");
@@ -575,7 +575,9 @@ TEST_F(UndoEngine, SecondRunIsRefusedWhileTheFirstGoesOn)
         EXPECT_NE(std::string::npos, told.find("Another setup is already running")) << told;
         EXPECT_EQ("<missing>", ReadValue(HKEY_CURRENT_USER, "Software\\KyEngineTestNext", "Seen"));
     }
-    EXPECT_TRUE(runner.Running()) << "the first run ended before the second was tried";
+    EXPECT_TRUE(runner.Running()) << "the first run ended (" << runner.ExitCode()
+                                  << ") before the second was tried; copied so far: "
+                                  << FolderNames(target + "\\big").size();
     ASSERT_TRUE(runner.WaitExit(60000));
     EXPECT_EQ(kTaskDone, runner.ExitCode());
     EXPECT_EQ(Snapshot(scratch / "payload\\big"), Snapshot(target + "\\big"));
