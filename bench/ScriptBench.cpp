@@ -10,6 +10,7 @@
 //   ScriptBench <runs> <work folder>
 #include "bench/BenchSupport.h"
 #include "engine/ProgressWindow.h"
+#include "engine/ScriptRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,8 @@ int main(int argc, char** argv)
     std::vector<double> x, readMs, runMs;
     bool broken = false;
     std::printf("A script's steps (folders and registry values in turn): read and checked, and run through the\n"
-                "progress window (the work alone, without its shortest showing), median of %d runs\n",
+                "progress window with its record of changes (the work alone, without its shortest showing),\n"
+                "median of %d runs\n",
                 runs);
     for (int steps : sizes) {
         std::string script = StepsScript(folder, steps);
@@ -127,17 +129,10 @@ int main(int argc, char** argv)
             double workMs = 0;
             bool ran = progress.Run([&](StepObserver& observer) {
                 double start = bench::NowMs();
-                ULONGLONG total = 0;
-                for (const Step& step : parsed.steps)
-                    total += StepUnits(step);
-                observer.Phase(parsed.product, total, true);
-                for (const Step& step : parsed.steps) {
-                    observer.Item(DescribeStep(step));
-                    if (!RunStep(step, observer, failure))
-                        return false;
-                }
+                RunReport report = RunWithUndo(parsed, folder + "\\bench.journal", observer);
                 workMs = bench::NowMs() - start;
-                return true;
+                failure.reason = report.text;
+                return report.outcome == RunOutcome::Done;
             });
             if (!ran) {
                 std::printf("  the script of %d steps failed: %s\n", steps, failure.reason.c_str());

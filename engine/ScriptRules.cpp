@@ -415,8 +415,15 @@ std::string FailureText(const std::string& scriptPath, const Failure& failure)
     for (const auto& detail : failure.details)
         s += "\n" + detail.first + ": " + detail.second;
     s += "\n\nReason: " + failure.reason + "\n\n";
-    s += failure.beforeAnyStep ? "No step of the script was carried out."
-                               : "The steps before this one were carried out; the rest were not.";
+    if (failure.beforeAnyStep) {
+        s += "No step of the script was carried out.";
+    } else if (failure.notUndone.empty()) {
+        s += "The changes the setup had made were undone.";
+    } else {
+        s += "The changes the setup had made were undone, except these:";
+        for (const std::string& line : failure.notUndone)
+            s += "\n- " + line;
+    }
     return s;
 }
 

@@ -77,12 +77,14 @@ struct RegKey {
 bool ParseRegKey(const std::string& text, RegKey& out, std::string& problem);
 
 // What stopped a run: the step (element and line, or the reading of the
-// script), the paths or keys it names, and the reason in the system's words.
+// script), the paths or keys it names, the reason in the system's words,
+// and, once the run's changes were undone, those that could not be.
 struct Failure {
     std::string step;
     std::vector<std::pair<std::string, std::string>> details;
     std::string reason;
     bool beforeAnyStep = true;
+    std::vector<std::string> notUndone;
 };
 
 // The message box text and caption for a failure.

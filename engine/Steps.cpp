@@ -1,5 +1,7 @@
 #include "engine/Steps.h"
 
+#include "engine/Undo.h"
+
 namespace worklane {
 
 namespace {
@@ -15,60 +17,267 @@ struct Entry {
     ULONGLONG size;
 };
 
-ULONGLONG SizeOf(DWORD high, DWORD low)
-{
-    return (static_cast<ULONGLONG>(high) << 32) | low;
-}
-
-// A file another program holds open, as the system reports it.
 bool InUse(DWORD code)
 {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
-// The units below folder: its files' sizes (withBytes) and kItemUnits for
-// each file. Links to folders are entered only where the step itself
-// would enter them (withBytes: a copy).
-ULONGLONG TreeUnits(const std::string& folder, bool withBytes)
+// Files up to this size are copied by the system in one call; larger ones
+// in chunks of kChunk, so that the bar moves and Cancel is heard inside
+// them (Wine never calls a copy's progress routine).
+constexpr ULONGLONG kWholeFileCopy = 4 * 1024 * 1024;
+constexpr DWORD kChunk = 1024 * 1024;
+
+// The glue every changing step shares: each change is recorded in the
+// journal before it is made, and a file another program holds open is
+// asked about. Not Done: m_reason and m_at say why and where.
+class Changes {
+public:
+    Changes(StepObserver& observer, Journal& journal) : m_observer(observer), m_journal(journal) {}
+
+    StepResult Fail(const std::string& reason, const std::string& at)
+    {
+        m_reason = reason;
+        m_at = at;
+        return StepResult::Failed;
+    }
+    StepResult FailCode(DWORD code, const std::string& at)
+    {
+        m_code = code;
+        return Fail(SystemReason(code), at);
+    }
+
+    StepResult Note(Change change, std::vector<std::string> fields, bool flush)
+    {
+        std::string problem;
+        if (m_journal.Add({change, std::move(fields)}, flush, problem))
+            return StepResult::Done;
+        return Fail(problem, std::string());
+    }
+
+    // The user's answer to a file in use: Retry goes round again.
+    StepResult AskInUse(const std::string& path)
+    {
+        if (m_observer.FileInUse(path) == StepObserver::Answer::Retry)
+            return StepResult::Done;
+        m_reason = "The file " + path + " is in use by another program.";
+        m_at = path;
+        return StepResult::Cancelled;
+    }
+
+    // What a copy already knows of its target's place: nothing, that the
+    // folder is there, or that the run has just created the folder, so
+    // that nothing lies in it (every look-up of a missing name costs a
+    // read of its folder under Wine).
+    enum class Place { Unknown, FolderReady, FolderNew };
+
+    StepResult MakeFolderTree(const std::string& folder, bool* created = nullptr);
+    StepResult MoveAside(const std::string& path);
+    StepResult PrepareFile(const std::string& path, Place place = Place::Unknown);
+    StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
+                           Place place);
+
+    StepObserver& m_observer;
+    Journal& m_journal;
+    std::string m_reason;
+    std::string m_at;
+    DWORD m_code = 0;  // the system's error behind the last failure, if any
+
+private:
+    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes);
+};
+
+// Creates the folder and every missing folder above it. A folder that is
+// already there is fine; a file of that name in the way is not.
+StepResult Changes::MakeFolderTree(const std::string& folder, bool* created)
 {
-    ULONGLONG units = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    do {
-        if (lstrcmpA(data.cFileName, ".") == 0 || lstrcmpA(data.cFileName, "..") == 0)
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return StepResult::Done;
+        return Fail("a file of that name is in the way of the folder", folder);
+    }
+    std::string parent = FolderOf(folder);
+    if (!parent.empty() && parent != folder) {
+        StepResult r = MakeFolderTree(parent);
+        if (r != StepResult::Done)
+            return r;
+    }
+    StepResult r = Note(Change::Folder, {folder}, false);
+    if (r != StepResult::Done)
+        return r;
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+        if (created)
+            *created = true;
+        m_observer.Advance(kUnitsPerItem);
+        return StepResult::Done;
+    }
+    DWORD code = GetLastError();
+    attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return StepResult::Done;
+    return FailCode(code, folder);
+}
+
+// Renames a file or folder aside in its own folder, the same volume, so
+// that it can come back whole; it is removed for real only when the run
+// has finished well.
+StepResult Changes::MoveAside(const std::string& path)
+{
+    for (;;) {
+        std::string aside = AsideName(path, m_journal.RunId(), m_journal.NextAsideNumber());
+        if (aside.empty())
+            return FailCode(ERROR_FILENAME_EXCED_RANGE, path);
+        // A name already taken is passed over before it is recorded: undo
+        // takes whatever lies under a recorded aside name for the original.
+        if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
             continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (withBytes || !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                units += TreeUnits(folder + "\\" + data.cFileName, withBytes);
-            continue;
+        StepResult r = Note(Change::Aside, {path, aside}, true);
+        if (r != StepResult::Done)
+            return r;
+        if (MoveFileA(path.c_str(), aside.c_str())) {
+            m_observer.Advance(kUnitsPerItem);
+            return StepResult::Done;
         }
-        units += kItemUnits;
-        if (withBytes)
-            units += SizeOf(data.nFileSizeHigh, data.nFileSizeLow);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return units;
+        DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+            continue;
+        if (!InUse(code))
+            return FailCode(code, path);
+        r = AskInUse(path);
+        if (r != StepResult::Done)
+            return r;
+    }
+}
+
+// A copy does not replace a read-only file: Windows refuses that, and Wine
+// (as root) would quietly allow it, so the engine checks for itself.
+StepResult Changes::PrepareFile(const std::string& path, Place place)
+{
+    if (place == Place::FolderNew)
+        return Note(Change::File, {path}, false);
+    if (place == Place::Unknown) {
+        StepResult r = MakeFolderTree(FolderOf(path));
+        if (r != StepResult::Done)
+            return r;
+    }
+    StepResult r = StepResult::Done;
+    DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        if (existing & FILE_ATTRIBUTE_DIRECTORY)
+            return Fail("a folder of that name is in the way of the file", path);
+        if (existing & FILE_ATTRIBUTE_READONLY)
+            return Fail("the file there is read-only, so it is not replaced: " + SystemReason(ERROR_ACCESS_DENIED),
+                        path);
+        r = MoveAside(path);
+        if (r != StepResult::Done)
+            return r;
+    }
+    return Note(Change::File, {path}, false);
+}
+
+// The copy keeps the source's attributes and time of last change, as the
+// system's own copy does.
+StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes)
+{
+    HANDLE source = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (source == INVALID_HANDLE_VALUE)
+        return FailCode(GetLastError(), from);
+    HANDLE target = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                (attributes & ~FILE_ATTRIBUTE_DIRECTORY) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        CloseHandle(source);
+        return FailCode(code, to);
+    }
+    std::vector<char> buffer(kChunk);
+    StepResult result = StepResult::Done;
+    for (;;) {
+        if (m_observer.Cancelled()) {
+            result = StepResult::Cancelled;
+            break;
+        }
+        DWORD got = 0, put = 0;
+        if (!ReadFile(source, buffer.data(), kChunk, &got, nullptr)) {
+            result = FailCode(GetLastError(), from);
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!WriteFile(target, buffer.data(), got, &put, nullptr) || put != got) {
+            result = FailCode(GetLastError(), to);
+            break;
+        }
+        m_observer.Advance(got);
+    }
+    if (result == StepResult::Done) {
+        FILETIME written;
+        if (GetFileTime(source, nullptr, nullptr, &written))
+            SetFileTime(target, nullptr, nullptr, &written);
+    }
+    CloseHandle(target);
+    CloseHandle(source);
+    if (result != StepResult::Done)
+        DeleteFileA(to.c_str());
+    return result;
+}
+
+// A copy made from read-only media is left writable, or the uninstall
+// could not remove it later.
+StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
+                                Place place)
+{
+    if (m_observer.Cancelled())
+        return StepResult::Cancelled;
+    StepResult r = PrepareFile(to, place);
+    if (r != StepResult::Done)
+        return r;
+    for (;;) {
+        if (size > kWholeFileCopy) {
+            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY);
+            if (r == StepResult::Failed && InUse(m_code)) {
+                r = AskInUse(m_at);
+                if (r == StepResult::Done)
+                    continue;
+            }
+            if (r != StepResult::Done)
+                return r;
+            break;
+        }
+        if (CopyFileExA(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, 0)) {
+            m_observer.Advance(size);
+            break;
+        }
+        DWORD code = GetLastError();
+        if (!InUse(code))
+            return FailCode(code, from);
+        r = AskInUse(from);
+        if (r != StepResult::Done)
+            return r;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    m_observer.Advance(kUnitsPerItem);
+    return StepResult::Done;
 }
 
 class Runner {
 public:
-    Runner(const Step& step, StepObserver& observer, Failure& failure)
-        : m_step(step), m_observer(observer), m_failure(failure)
+    Runner(const Step& step, StepObserver& observer, Journal& journal, Failure& failure)
+        : m_step(step), m_changes(observer, journal), m_failure(failure)
     {
     }
 
-    bool Run();
+    StepResult Run();
 
 private:
-    static DWORD CALLBACK CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER,
-                                       DWORD, DWORD, HANDLE, HANDLE, LPVOID data);
-
     // The failure names the step's own paths or key, then the file or
     // folder inside them where it happened when that is another one.
-    bool Fail(const std::string& reason, const std::string& item = std::string())
+    StepResult Finish(StepResult result)
     {
+        if (result == StepResult::Done)
+            return result;
         switch (m_step.verb) {
         case Verb::MakeFolder:
         case Verb::Delete:
@@ -91,284 +300,186 @@ private:
             m_failure.details.emplace_back("Target", m_step.link.target);
             break;
         }
+        const std::string& item = m_changes.m_at;
         if (!item.empty() && item != m_step.path && item != m_step.from && item != m_step.to)
             m_failure.details.emplace_back("At", item);
-        m_failure.reason = reason;
-        return false;
+        m_failure.reason = m_changes.m_reason;
+        return result;
     }
-    bool FailCode(DWORD code, const std::string& item = std::string()) { return Fail(SystemReason(code), item); }
-    // Between two pieces of work: FALSE once the user has stopped the run.
-    bool GoOn() { return !m_observer.Cancelled() || Fail("the run was stopped"); }
+    StepResult Fail(const std::string& reason, const std::string& at = std::string())
+    {
+        return m_changes.Fail(reason, at);
+    }
+    StepResult FailCode(DWORD code, const std::string& at = std::string()) { return m_changes.FailCode(code, at); }
 
-    bool Joined(const std::string& folder, const std::string& name, std::string& out)
+    StepResult Joined(const std::string& folder, const std::string& name, std::string& out)
     {
         out = folder + "\\" + name;
         if (out.size() < MAX_PATH)
-            return true;
+            return StepResult::Done;
         return FailCode(ERROR_FILENAME_EXCED_RANGE, out);
     }
 
-    bool MakeFolderTree(const std::string& folder, bool* created = nullptr);
-    bool ListFolder(const std::string& folder, std::vector<Entry>& entries);
-    bool CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
-                     bool intoNewFolder);
-    bool CopyTree(const std::string& from, const std::string& to, bool intoNewFolder);
-    bool DeleteOneFile(const std::string& path, DWORD attributes);
-    bool DeleteTree(const std::string& folder);
-    bool Copy();
-    bool Delete();
-    bool SetValue();
-    bool DeleteKey();
-    bool Shortcut();
+    StepResult ListFolder(const std::string& folder, std::vector<Entry>& entries);
+    StepResult CopyTree(const std::string& from, const std::string& to);
+    StepResult Copy();
+    StepResult Delete();
+    StepResult SetValue();
+    StepResult DeleteKey();
+    StepResult Shortcut();
 
     const Step& m_step;
-    StepObserver& m_observer;
+    Changes m_changes;
     Failure& m_failure;
-    ULONGLONG m_copied = 0;  // of the file being copied, as told to the observer
 };
 
-// Tells the observer the bytes copied since the last call, and stops the
-// copy between two chunks once the user has stopped the run.
-DWORD CALLBACK Runner::CopyProgress(LARGE_INTEGER, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
-                                    HANDLE, HANDLE, LPVOID data)
-{
-    auto* self = static_cast<Runner*>(data);
-    auto now = static_cast<ULONGLONG>(done.QuadPart);
-    if (now > self->m_copied) {
-        self->m_observer.Advance(now - self->m_copied);
-        self->m_copied = now;
-    }
-    return self->m_observer.Cancelled() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
-}
-
-bool Runner::Run()
+StepResult Runner::Run()
 {
     switch (m_step.verb) {
     case Verb::MakeFolder:
-        return MakeFolderTree(m_step.path);
+        return Finish(m_changes.MakeFolderTree(m_step.path));
     case Verb::Copy:
-        return Copy();
+        return Finish(Copy());
     case Verb::Delete:
-        return Delete();
+        return Finish(Delete());
     case Verb::SetValue:
-        return SetValue();
+        return Finish(SetValue());
     case Verb::DeleteKey:
-        return DeleteKey();
+        return Finish(DeleteKey());
     case Verb::Shortcut:
-        return Shortcut();
+        return Finish(Shortcut());
     }
-    return FailCode(ERROR_INVALID_FUNCTION);
-}
-
-// Creates the folder and every missing folder above it. A folder that is
-// already there is fine; a file of that name in the way is not. created
-// tells whether the folder itself was made here.
-bool Runner::MakeFolderTree(const std::string& folder, bool* created)
-{
-    if (created)
-        *created = false;
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return true;
-        return Fail("a file of that name is in the way of the folder", folder);
-    }
-    std::string parent = FolderOf(folder);
-    if (!parent.empty() && parent != folder && !MakeFolderTree(parent))
-        return false;
-    if (CreateDirectoryA(folder.c_str(), nullptr)) {
-        if (created)
-            *created = true;
-        return true;
-    }
-    DWORD code = GetLastError();
-    attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return true;
-    return FailCode(code, folder);
+    return Finish(FailCode(ERROR_INVALID_FUNCTION));
 }
 
 // The folder's entries, read completely before anything in it changes.
-bool Runner::ListFolder(const std::string& folder, std::vector<Entry>& entries)
+StepResult Runner::ListFolder(const std::string& folder, std::vector<Entry>& entries)
 {
     std::string pattern;
-    if (!Joined(folder, "*", pattern))
-        return false;
+    StepResult r = Joined(folder, "*", pattern);
+    if (r != StepResult::Done)
+        return r;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND || FailCode(code, folder);
+        return code == ERROR_FILE_NOT_FOUND ? StepResult::Done : FailCode(code, folder);
     }
     do {
         if (lstrcmpA(data.cFileName, ".") != 0 && lstrcmpA(data.cFileName, "..") != 0)
-            entries.push_back({data.cFileName, data.dwFileAttributes, SizeOf(data.nFileSizeHigh, data.nFileSizeLow)});
+            entries.push_back({data.cFileName, data.dwFileAttributes,
+                               (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
     } while (FindNextFileA(find, &data));
     DWORD code = GetLastError();
     FindClose(find);
-    return code == ERROR_NO_MORE_FILES || FailCode(code, folder);
+    return code == ERROR_NO_MORE_FILES ? StepResult::Done : FailCode(code, folder);
 }
 
-// Copies over an existing file, but not over a read-only one: Windows
-// refuses that, and Wine (as root) would quietly allow it, so the engine
-// checks for itself. A copy from read-only media is left writable, or the
-// uninstall could not remove it later. In a folder this run has just made
-// there is nothing to replace, and nothing is looked for: under Wine a
-// name that is not there costs a read of its whole folder.
-bool Runner::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
-                         bool intoNewFolder)
+StepResult Runner::CopyTree(const std::string& from, const std::string& to)
 {
-    if (!intoNewFolder) {
-        bool created = false;
-        if (!MakeFolderTree(FolderOf(to), &created))
-            return false;
-        DWORD existing = created ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(to.c_str());
-        if (existing != INVALID_FILE_ATTRIBUTES) {
-            if (existing & FILE_ATTRIBUTE_DIRECTORY)
-                return Fail("a folder of that name is in the way of the file", to);
-            if (existing & FILE_ATTRIBUTE_READONLY)
-                return Fail("the file there is read-only, so it is not replaced: " +
-                                SystemReason(ERROR_ACCESS_DENIED),
-                            to);
-        }
-    }
-    for (;;) {
-        m_copied = 0;
-        if (CopyFileExA(from.c_str(), to.c_str(), CopyProgress, this, nullptr, 0))
-            break;
-        DWORD code = GetLastError();
-        if (!GoOn())
-            return false;
-        if (!InUse(code) || m_observer.FileInUse(to) != StepObserver::Answer::Retry)
-            return FailCode(code, from);
-    }
-    // The system need not report the chunks (Wine's copy does not): what it
-    // did not report counts once the file is there.
-    m_observer.Advance(kItemUnits + (size > m_copied ? size - m_copied : 0));
-    // The copy has the source's attributes.
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return true;
-}
-
-// Copies the folder's content into to, which is made first when missing.
-// Below a folder made here every folder is new as well.
-bool Runner::CopyTree(const std::string& from, const std::string& to, bool intoNewFolder)
-{
-    bool created = intoNewFolder;
-    if (intoNewFolder ? !CreateDirectoryA(to.c_str(), nullptr) && !MakeFolderTree(to)
-                      : !MakeFolderTree(to, &created))
-        return false;
+    bool created = false;
+    StepResult r = m_changes.MakeFolderTree(to, &created);
+    if (r != StepResult::Done)
+        return r;
+    const Changes::Place place = created ? Changes::Place::FolderNew : Changes::Place::FolderReady;
     std::vector<Entry> entries;
-    if (!ListFolder(from, entries))
-        return false;
+    r = ListFolder(from, entries);
+    if (r != StepResult::Done)
+        return r;
     for (const Entry& entry : entries) {
         std::string source, target;
-        if (!Joined(from, entry.name, source) || !Joined(to, entry.name, target))
-            return false;
+        if ((r = Joined(from, entry.name, source)) != StepResult::Done ||
+            (r = Joined(to, entry.name, target)) != StepResult::Done)
+            return r;
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!CopyTree(source, target, created))
-                return false;
-            continue;
+            r = CopyTree(source, target);
+        } else {
+            m_changes.m_observer.Item("Copying " + source);
+            r = m_changes.CopyOneFile(source, target, entry.size, entry.attributes, place);
         }
-        if (!GoOn())
-            return false;
-        m_observer.Item("Copying " + source);
-        if (!CopyOneFile(source, target, entry.size, entry.attributes, created))
-            return false;
+        if (r != StepResult::Done)
+            return r;
     }
-    return true;
+    return StepResult::Done;
 }
 
-bool Runner::Copy()
+StepResult Runner::Copy()
 {
-    WIN32_FILE_ATTRIBUTE_DATA source;
-    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &source))
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &data))
         return FailCode(GetLastError());
-    DWORD attributes = source.dwFileAttributes;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return CopyOneFile(m_step.from, m_step.to, SizeOf(source.nFileSizeHigh, source.nFileSizeLow), attributes,
-                           false);
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        return m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes, Changes::Place::Unknown);
+    }
     if (IsSameOrInside(m_step.to, m_step.from))
         return Fail("the destination lies inside the folder being copied");
-    return CopyTree(m_step.from, m_step.to, false);
-}
-
-// attributes as the folder's listing or the step's own look found them.
-bool Runner::DeleteOneFile(const std::string& path, DWORD attributes)
-{
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    for (;;) {
-        if (DeleteFileA(path.c_str()))
-            break;
-        DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND)
-            break;
-        if (!InUse(code) || m_observer.FileInUse(path) != StepObserver::Answer::Retry)
-            return FailCode(code, path);
-        if (!GoOn())
-            return false;
-    }
-    m_observer.Advance(kItemUnits);
-    return true;
-}
-
-// Removes the folder with everything in it. A folder that is a junction
-// or a symbolic link is removed as a link: what it points at is not ours.
-bool Runner::DeleteTree(const std::string& folder)
-{
-    std::vector<Entry> entries;
-    if (!ListFolder(folder, entries))
-        return false;
-    for (const Entry& entry : entries) {
-        std::string path;
-        if (!Joined(folder, entry.name, path))
-            return false;
-        if (!GoOn())
-            return false;
-        bool done;
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            done = DeleteTree(path);
-        } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            done = RemoveDirectoryA(path.c_str()) || FailCode(GetLastError(), path);
-        } else {
-            m_observer.Item("Deleting " + path);
-            done = DeleteOneFile(path, entry.attributes);
-        }
-        if (!done)
-            return false;
-    }
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(folder.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return RemoveDirectoryA(folder.c_str()) || FailCode(GetLastError(), folder);
+    return CopyTree(m_step.from, m_step.to);
 }
 
 // Something already absent counts as deleted: a second uninstall, or one
-// after the user removed a file by hand, must not stop on it.
-bool Runner::Delete()
+// after the user removed a file by hand, must not stop on it. A file or a
+// whole folder (a junction or link as the link itself) is renamed aside,
+// so that undo can put it back whole.
+StepResult Runner::Delete()
 {
     DWORD attributes = GetFileAttributesA(m_step.path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || FailCode(code);
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? StepResult::Done : FailCode(code);
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return DeleteOneFile(m_step.path, attributes);
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return RemoveDirectoryA(m_step.path.c_str()) || FailCode(GetLastError());
-    return DeleteTree(m_step.path);
+    if (m_changes.m_observer.Cancelled())
+        return StepResult::Cancelled;
+    return m_changes.MoveAside(m_step.path);
 }
 
-bool Runner::SetValue()
+// Every key the value's key needs that is not there yet is recorded as
+// created, and the value's earlier type and data as they were.
+StepResult Runner::SetValue()
 {
+    const RegKey& k = m_step.key;
     HKEY key;
-    LONG e = RegCreateKeyExA(m_step.key.root, m_step.key.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (e != ERROR_SUCCESS)
-        return FailCode(static_cast<DWORD>(e));
+    if (RegOpenKeyExA(k.root, k.subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+        size_t cut = 0;
+        bool missing = false;
+        while (cut != std::string::npos) {
+            cut = k.subkey.find('\\', cut + 1);
+            std::string prefix = k.subkey.substr(0, cut);
+            if (!missing) {
+                HKEY probe;
+                if (RegOpenKeyExA(k.root, prefix.c_str(), 0, KEY_QUERY_VALUE, &probe) == ERROR_SUCCESS) {
+                    RegCloseKey(probe);
+                    continue;
+                }
+                missing = true;
+            }
+            StepResult r = m_changes.Note(Change::Key, {k.rootName, prefix}, false);
+            if (r != StepResult::Done)
+                return r;
+        }
+        LONG e = RegCreateKeyExA(k.root, k.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+        if (e != ERROR_SUCCESS)
+            return FailCode(static_cast<DWORD>(e));
+    }
     const char* name = m_step.hasValueName ? m_step.valueName.c_str() : nullptr;
+    DWORD type = REG_NONE, size = 0;
+    std::string earlier;
+    LONG e = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    bool existed = e == ERROR_SUCCESS;
+    if (existed && size) {
+        earlier.resize(size);
+        e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&earlier[0]), &size);
+        earlier.resize(e == ERROR_SUCCESS ? size : 0);
+    }
+    StepResult r = m_changes.Note(Change::Value,
+                                  {k.rootName, k.subkey, m_step.hasValueName ? "1" : "0", m_step.valueName,
+                                   existed ? "1" : "0", std::to_string(type), earlier},
+                                  true);
+    if (r != StepResult::Done) {
+        RegCloseKey(key);
+        return r;
+    }
     if (m_step.valueType == REG_DWORD)
         e = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_step.number),
                            sizeof m_step.number);
@@ -376,31 +487,40 @@ bool Runner::SetValue()
         e = RegSetValueExA(key, name, 0, m_step.valueType, reinterpret_cast<const BYTE*>(m_step.value.c_str()),
                            static_cast<DWORD>(m_step.value.size() + 1));
     RegCloseKey(key);
-    return e == ERROR_SUCCESS || FailCode(static_cast<DWORD>(e));
+    m_changes.m_observer.Advance(kUnitsPerItem);
+    return e == ERROR_SUCCESS ? StepResult::Done : FailCode(static_cast<DWORD>(e));
 }
 
-bool Runner::DeleteKey()
+// The key's whole tree is saved in the journal before it goes.
+StepResult Runner::DeleteKey()
 {
-    LONG e = RegDeleteTreeA(m_step.key.root, m_step.key.subkey.c_str());
-    return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND || FailCode(static_cast<DWORD>(e));
+    std::vector<SavedKey> saved;
+    LONG e = SaveKeyTree(m_step.key.root, m_step.key.subkey, saved);
+    if (e == ERROR_FILE_NOT_FOUND)
+        return StepResult::Done;
+    if (e != ERROR_SUCCESS)
+        return FailCode(static_cast<DWORD>(e));
+    StepResult r = m_changes.Note(Change::KeyTree, {m_step.key.rootName, m_step.key.subkey, EncodeKeyTree(saved)},
+                                  true);
+    if (r != StepResult::Done)
+        return r;
+    e = RegDeleteTreeA(m_step.key.root, m_step.key.subkey.c_str());
+    m_changes.m_observer.Advance(kUnitsPerItem);
+    return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND ? StepResult::Done : FailCode(static_cast<DWORD>(e));
 }
 
 // The link's folder is made as <mkdir> would; a link already there is
-// replaced, but, as with <copy>, not a read-only one.
-bool Runner::Shortcut()
+// set aside and replaced, but, as with <copy>, not a read-only one.
+StepResult Runner::Shortcut()
 {
-    if (!MakeFolderTree(FolderOf(m_step.path)))
-        return false;
-    DWORD existing = GetFileAttributesA(m_step.path.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES) {
-        if (existing & FILE_ATTRIBUTE_DIRECTORY)
-            return Fail("a folder of that name is in the way of the shortcut");
-        if (existing & FILE_ATTRIBUTE_READONLY)
-            return Fail("the shortcut there is read-only, so it is not replaced: " +
-                        SystemReason(ERROR_ACCESS_DENIED));
-    }
+    if (m_changes.m_observer.Cancelled())
+        return StepResult::Cancelled;
+    StepResult r = m_changes.PrepareFile(m_step.path);
+    if (r != StepResult::Done)
+        return r;
     HRESULT hr = WriteShellLink(m_step.link, m_step.path);
-    return SUCCEEDED(hr) || Fail(HResultReason(hr));
+    m_changes.m_observer.Advance(kUnitsPerItem);
+    return SUCCEEDED(hr) ? StepResult::Done : Fail(HResultReason(hr));
 }
 
 }  // namespace
@@ -424,47 +544,22 @@ std::string DescribeStep(const Step& step)
     return std::string();
 }
 
-ULONGLONG StepUnits(const Step& step)
-{
-    DWORD attributes;
-    switch (step.verb) {
-    case Verb::Copy:
-        attributes = GetFileAttributesA(step.from.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            return 0;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return TreeUnits(step.from, true);
-        {
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            if (!GetFileAttributesExA(step.from.c_str(), GetFileExInfoStandard, &data))
-                return kItemUnits;
-            return kItemUnits + SizeOf(data.nFileSizeHigh, data.nFileSizeLow);
-        }
-    case Verb::Delete:
-        attributes = GetFileAttributesA(step.path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            return 0;
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return kItemUnits;
-        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 0 : TreeUnits(step.path, false);
-    case Verb::MakeFolder:
-    case Verb::SetValue:
-    case Verb::DeleteKey:
-        return kItemUnits;
-    }
-    return 0;
-}
-
-bool RunStep(const Step& step, StepObserver& observer, Failure& failure)
+StepResult RunStep(const Step& step, StepObserver& observer, Journal& journal, Failure& failure)
 {
     failure = Failure();
     failure.step = StepName(step.element, step.line);
     failure.beforeAnyStep = false;
-    if (!Runner(step, observer, failure).Run())
-        return false;
-    if (step.verb == Verb::MakeFolder || step.verb == Verb::SetValue || step.verb == Verb::DeleteKey)
-        observer.Advance(kItemUnits);
-    return true;
+    return Runner(step, observer, journal, failure).Run();
+}
+
+StepResult PrepareFile(const std::string& path, StepObserver& observer, Journal& journal, std::string& reason,
+                       std::string& at)
+{
+    Changes changes(observer, journal);
+    StepResult r = changes.PrepareFile(path);
+    reason = changes.m_reason;
+    at = changes.m_at;
+    return r;
 }
 
 }  // namespace worklane

@@ -4,7 +4,7 @@
 
 #include "engine/ProgressWindow.h"
 #include "engine/Script.h"
-#include "engine/Steps.h"
+#include "engine/ScriptRun.h"
 
 #include <new>
 
@@ -16,51 +16,152 @@ struct Launch {
     std::string script;
     HWND owner;
     HMODULE self;
+    bool quiet;
 };
 
-void Report(HWND owner, const std::string& product, const std::string& scriptPath, const Failure& failure)
+constexpr const char kRunMutex[] = "Global\\WorklaneRun";
+constexpr DWORD kReportTimeoutMs = 5000;
+
+// Shows the text in a message box, or in quiet mode hands it to the owner
+// window as WM_COPYDATA, sent and waited for (bounded), so that it has
+// arrived before WM_TASK_DONE is posted.
+void Tell(const Launch& launch, const std::string& caption, const std::string& text)
 {
-    MessageBoxA(owner, FailureText(scriptPath, failure).c_str(), FailureCaption(product).c_str(),
-                MB_OK | MB_ICONERROR);
+    if (!launch.quiet) {
+        MessageBoxA(launch.owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    COPYDATASTRUCT data = {kEngineReportTag, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(launch.owner, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                        kReportTimeoutMs, &answer);
 }
 
-// Checks the whole script, then carries it out step by step on the
-// progress window's work thread; the first failure stops the run after the
-// user has been told, and so does the user's Cancel, without a message.
-// WM_TASK_DONE's WPARAM.
+// Quiet mode's observer: no window to show anything in, nobody to stop
+// the run, and nobody to answer a question, which counts as Cancel.
+class QuietObserver final : public StepObserver {
+public:
+    void Phase(const std::string&, ULONGLONG, bool) override {}
+    void Item(const std::string&) override {}
+    void Advance(ULONGLONG) override {}
+    bool Cancelled() override { return false; }
+    Answer FileInUse(const std::string&) override { return Answer::Cancel; }
+};
+
+// One run on the machine at a time, whoever starts it: a mutex in the
+// global namespace, held for the whole run, recovery included. A mutex
+// left by a process that ended counts as free.
+class RunGuard {
+public:
+    RunGuard() : m_mutex(CreateMutexA(nullptr, FALSE, kRunMutex))
+    {
+        if (!m_mutex)
+            return;
+        DWORD wait = WaitForSingleObject(m_mutex, 0);
+        m_owned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    }
+    ~RunGuard()
+    {
+        if (m_owned)
+            ReleaseMutex(m_mutex);
+        if (m_mutex)
+            CloseHandle(m_mutex);
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+    bool Owned() const { return m_owned; }
+
+private:
+    HANDLE m_mutex;
+    bool m_owned = false;
+};
+
+struct Outcome {
+    DWORD result = kTaskFailed;
+    std::vector<std::pair<std::string, std::string>> texts;  // caption, text
+};
+
+// Undoes what an interrupted run left, then reads and checks the script
+// again (the install folder may come from a value the undo put back) and
+// carries it out.
+bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, bool& readOk, StepObserver& observer,
+          Outcome& outcome)
+{
+    try {
+        if (pending) {
+            std::vector<std::string> notUndone;
+            if (RecoverLeftOver(Journal::DefaultPath(), observer, notUndone) &&
+                (launch.quiet || !notUndone.empty()))
+                outcome.texts.emplace_back(FailureCaption(script.product), RecoveryText(notUndone));
+            script = Script();
+            readOk = ReadScript(launch.script, script, failure);
+        }
+        if (!readOk) {
+            outcome.texts.emplace_back(FailureCaption(script.product),
+                                       FailureText(script.path.empty() ? launch.script : script.path, failure));
+            return false;
+        }
+        RunReport report = RunWithUndo(script, Journal::DefaultPath(), observer);
+        if (!report.text.empty())
+            outcome.texts.emplace_back(FailureCaption(script.product), report.text);
+        else if (launch.quiet && !report.inUse.empty())
+            outcome.texts.emplace_back(FailureCaption(script.product),
+                                       report.inUse + " The setup was stopped and its changes were undone.");
+        outcome.result = report.outcome == RunOutcome::Done        ? kTaskDone
+                         : report.outcome == RunOutcome::Cancelled ? kTaskCancelled
+                                                                   : kTaskFailed;
+        return outcome.result == kTaskDone;
+    } catch (const std::bad_alloc&) {
+        outcome.texts.emplace_back("Setup", "There was not enough memory to carry out the setup script.");
+        outcome.result = kTaskFailed;
+        return false;
+    }
+}
+
+// Refuses a second run, reads and checks the whole script, then carries it
+// out (after undoing an interrupted run, if one was left) with the
+// progress window up, or without it in quiet mode. Returns WM_TASK_DONE's
+// WPARAM; the user has been told why when it is not kTaskDone.
 DWORD RunScript(const Launch& launch)
 {
-    Script script;
-    Failure failure;
+    RunGuard guard;
+    if (!guard.Owned()) {
+        Tell(launch, "Setup",
+             "Another setup is already running on this computer. Wait until it has finished, then start this "
+             "one again.\n\nNothing was changed.");
+        return kTaskBusy;
+    }
+    Outcome outcome;
     try {
-        if (!ReadScript(launch.script, script, failure)) {
-            Report(launch.owner, script.product, script.path.empty() ? launch.script : script.path, failure);
+        Script script;
+        Failure failure;
+        bool readOk = ReadScript(launch.script, script, failure);
+        bool pending = GetFileAttributesA(Journal::DefaultPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!readOk && !pending) {
+            Tell(launch, FailureCaption(script.product),
+                 FailureText(script.path.empty() ? launch.script : script.path, failure));
             return kTaskFailed;
         }
-        ProgressWindow progress(launch.self, launch.owner, script.product);
-        bool done = progress.Run([&](StepObserver& observer) {
-            ULONGLONG total = 0;
-            for (const Step& step : script.steps)
-                total += StepUnits(step);
-            observer.Phase(script.product, total, true);
-            for (const Step& step : script.steps) {
-                observer.Item(DescribeStep(step));
-                if (!RunStep(step, observer, failure))
-                    return false;
-            }
-            return true;
-        });
-        if (done)
-            return kTaskDone;
-        if (progress.Cancelled())
-            return kTaskCancelled;
-        Report(launch.owner, script.product, script.path, failure);
-        return kTaskFailed;
+        auto work = [&](StepObserver& observer) {
+            return Work(launch, pending, script, failure, readOk, observer, outcome);
+        };
+        if (launch.quiet) {
+            QuietObserver observer;
+            work(observer);
+        } else {
+            ProgressWindow progress(launch.self, launch.owner, script.product);
+            progress.Run(work);
+            for (const auto& text : outcome.texts)
+                Tell(launch, text.first, text.second);
+            return outcome.result;
+        }
     } catch (const std::bad_alloc&) {
-        MessageBoxA(launch.owner, "There was not enough memory to carry out the setup script.",
-                    "Setup", MB_OK | MB_ICONERROR);
-        return kTaskFailed;
+        outcome.texts.emplace_back("Setup", "There was not enough memory to carry out the setup script.");
+        outcome.result = kTaskFailed;
     }
+    for (const auto& text : outcome.texts)
+        Tell(launch, text.first, text.second);
+    return outcome.result;
 }
 
 // The worker's last three calls are chained through return addresses, so
@@ -126,11 +227,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 // The front end's window is found through its main dialog object: the
 // HWND member right after the virtual table pointer (OwnerWindowOf). A
 // pointer whose slot holds no window of the calling thread starts nothing.
-// nMode is always 1 and is not consulted. The script path is copied here:
+// nMode kExecQuiet runs without a window; any other value with it. The
+// script path is copied here:
 // its buffer stays the front end's. The worker holds a reference of its
 // own to this module for the whole run, so the front end may free its
 // reference at any time.
-extern "C" int __cdecl ExecTask(char* pszScript, int /*nMode*/, void* pOwner)
+extern "C" int __cdecl ExecTask(char* pszScript, int nMode, void* pOwner)
 {
     HWND owner = OwnerWindowOf(pOwner);
     if (!owner)
@@ -140,7 +242,7 @@ extern "C" int __cdecl ExecTask(char* pszScript, int /*nMode*/, void* pOwner)
         return 0;
     Launch* launch = nullptr;
     try {
-        launch = new Launch{pszScript ? pszScript : "", owner, self};
+        launch = new Launch{pszScript ? pszScript : "", owner, self, nMode == kExecQuiet};
     } catch (...) {
         FreeLibrary(self);
         return 0;

@@ -346,7 +346,7 @@ TEST_F(Life, UninstallTwentyTimes)
 
 // A script that stops: the engine says why, the run is not announced as a
 // success, the exit sequence closes the program, and what the script did
-// not reach is not done.
+// not reach is not done, and what it did is undone.
 TEST_F(Life, FailedScriptsAreNotAnnounced)
 {
     char programFiles[MAX_PATH] = {};
@@ -364,7 +364,7 @@ TEST_F(Life, FailedScriptsAreNotAnnounced)
          "<copy from=\"product\\words.txt\" to=\"{installdir}\\words.txt\"/>"
          "<copy from=\"product\\readme.txt\" to=\"{installdir}\\readme.txt\"/>"
          "<regset key=\"HKLM\\SOFTWARE\\tamboril\" name=\"Version\" value=\"1.0.0\"/></script>",
-         "The steps before this one were carried out; the rest were not."},
+         "The changes the setup had made were undone."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -401,8 +401,8 @@ TEST_F(Life, FailedScriptsAreNotAnnounced)
         EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "OnDllEnd  ", "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
         EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
         EXPECT_EQ("kept read-only by the user", harness::ReadFile(target + "\\readme.txt"));
-        bool copiedFirst = harness::FileExists(target + "\\words.txt");
-        EXPECT_EQ(c.label[0] == 'c', copiedFirst);
+        // The failing run's first copy was undone with it.
+        EXPECT_FALSE(harness::FileExists(target + "\\words.txt"));
         SetFileAttributesA((target + "\\readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
         harness::RemoveTree(target);
     }

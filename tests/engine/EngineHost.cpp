@@ -6,8 +6,21 @@ namespace {
 
 const char kHostClass[] = "KyEngineTestHost";
 
+// The engine's reports, as they arrive, until Pump collects them.
+std::vector<std::string> g_reports;
+
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data && data->dwData == kEngineReportTag && data->cbData > 0) {
+            const char* text = static_cast<const char*>(data->lpData);
+            g_reports.emplace_back(text, data->cbData - 1);
+            if (text[data->cbData - 1] != '\0')
+                g_reports.back() += "<not zero-terminated>";
+        }
+        return TRUE;
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -143,6 +156,9 @@ void EngineHost::Pump(RunResult& result)
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    for (std::string& text : g_reports)
+        result.reports.push_back(std::move(text));
+    g_reports.clear();
 }
 
 void EngineHost::PumpFor(DWORD ms, RunResult& result)
@@ -166,7 +182,8 @@ RunResult EngineHost::RunWithOwner(const std::string& script, void* owner, DWORD
     if (!m_exec)
         return result;
     std::string buffer = script;
-    result.started = m_exec(&buffer[0], 1, owner) != 0;
+    g_reports.clear();
+    result.started = m_exec(&buffer[0], m_mode, owner) != 0;
     // The script's buffer belongs to the caller: spoil it at once, as a
     // front end that reuses it would.
     buffer.assign(buffer.size(), 'x');

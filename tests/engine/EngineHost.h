@@ -27,6 +27,7 @@ struct RunResult {
     int notices = 0;       // WM_TASK_DONE messages that reached the window
     WPARAM wParam = 0;     // of the first notice
     std::vector<MessageBoxSeen> boxes;
+    std::vector<std::string> reports;  // texts sent as WM_COPYDATA with the engine's tag
 };
 
 // Called while the host waits: with the message box the engine shows (or
@@ -43,6 +44,8 @@ public:
     HWND Window() const { return m_owner.hwnd; }
     const std::string& LibraryPath() const { return m_libraryPath; }
     HMODULE Module() const { return m_module; }
+    // ExecTask's nMode for the runs to come (kExecWindowed at first).
+    void SetMode(int mode) { m_mode = mode; }
 
     // Copies the built library to LibraryPath() (again) and loads it.
     bool Load();
@@ -76,6 +79,7 @@ private:
     std::string m_libraryPath;
     HMODULE m_module = nullptr;
     PFN_EXECTASK m_exec = nullptr;
+    int m_mode = kExecWindowed;
 };
 
 // Reads a message box's text and caption and presses its OK button.

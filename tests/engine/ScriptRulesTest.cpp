@@ -314,13 +314,18 @@ TEST(WorklaneRules, FailureWording)
     f.beforeAnyStep = false;
     std::string text = FailureText("C:\\dist\\Install.xml", f);
     const char* inOrder[] = {"Script: C:\\dist\\Install.xml", "Step: <copy> at line 7", "From: C:\\dist\\a.txt",
-                             "To: C:\\dest\\a.txt", "Reason: ", "(error 5)", "steps before this one were carried out"};
+                             "To: C:\\dest\\a.txt", "Reason: ", "(error 5)", "changes the setup had made were undone."};
     size_t at = 0;
     for (const char* piece : inOrder) {
         size_t found = text.find(piece, at);
         ASSERT_NE(std::string::npos, found) << "'" << piece << "' after " << at << " in\n" << text;
         at = found;
     }
+    f.notUndone = {"the folder C:\\dest, which holds files of the user's", "C:\\dest\\a.txt: its saved copy is gone"};
+    text = FailureText("C:\\dist\\Install.xml", f);
+    EXPECT_NE(std::string::npos, text.find("undone, except these:\n- the folder C:\\dest, which holds files of "
+                                           "the user's\n- C:\\dest\\a.txt: its saved copy is gone"))
+        << text;
     f.beforeAnyStep = true;
     EXPECT_NE(std::string::npos, FailureText("x", f).find("No step of the script was carried out"));
 

@@ -130,6 +130,100 @@ std::vector<std::string> Listing(const std::string& folder)
     return out;
 }
 
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Digest(const std::string& bytes)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    char text[24];
+    wsprintfA(text, "%08lx%08lx", static_cast<unsigned long>(h >> 32), static_cast<unsigned long>(h));
+    return text;
+}
+
+void SnapshotInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+{
+    for (const std::string& name : FolderNames(folder)) {
+        std::string path = folder + "\\" + name;
+        DWORD attributes = GetFileAttributesA(path.c_str());
+        std::string line = prefix + name + " attributes " + std::to_string(attributes);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            out.push_back(line + " folder");
+            SnapshotInto(path, prefix + name + "\\", out);
+        } else {
+            std::string content = ReadText(path);
+            out.push_back(line + " size " + std::to_string(content.size()) + " " + Digest(content));
+        }
+    }
+}
+
+void KeyInto(HKEY root, const std::string& subkey, const std::string& prefix, std::vector<std::string>& out)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    out.push_back("key " + prefix);
+    for (DWORD i = 0;; ++i) {
+        char name[1024];
+        DWORD nameSize = sizeof name, type = 0;
+        std::string data(65536, '\0');
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &dataSize) !=
+            ERROR_SUCCESS)
+            break;
+        data.resize(dataSize);
+        out.push_back("value " + prefix + "|" + std::string(name, nameSize) + " type " + std::to_string(type) + " " +
+                      Hex(data));
+    }
+    std::vector<std::string> children;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        children.emplace_back(name, nameSize);
+    }
+    RegCloseKey(key);
+    for (const std::string& child : children)
+        KeyInto(root, subkey + "\\" + child, prefix + "\\" + child, out);
+}
+
+}  // namespace
+
+std::vector<std::string> Snapshot(const std::string& folder)
+{
+    if (!IsFolder(folder))
+        return {"<missing>"};
+    std::vector<std::string> out;
+    SnapshotInto(folder, "", out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> KeySnapshot(HKEY root, const std::string& subkey)
+{
+    std::vector<std::string> out;
+    KeyInto(root, subkey, "", out);
+    if (out.empty())
+        return {"<missing>"};
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void CopyTree(const std::string& from, const std::string& to)
 {
     if (!IsFolder(from)) {

@@ -41,6 +41,14 @@ std::vector<std::string> FolderNames(const std::string& folder);  // names in it
 // Every file and folder below folder, as "relative\path size" lines.
 std::vector<std::string> Listing(const std::string& folder);
 
+// Every file and folder below folder with its attributes, and for files
+// the size and a digest of the content, one line each, sorted;
+// {"<missing>"} when there is no such folder.
+std::vector<std::string> Snapshot(const std::string& folder);
+// The key, every key below it and every value with its type and data in
+// hex, one line each; {"<missing>"} when the key is not there.
+std::vector<std::string> KeySnapshot(HKEY root, const std::string& subkey);
+
 std::string ReadValue(HKEY root, const std::string& subkey, const char* name);  // "<missing>" when absent
 
 // The system's words for an error, as the engine quotes them.

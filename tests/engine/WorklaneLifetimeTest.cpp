@@ -166,8 +166,9 @@ TEST(WorklaneUnload, FreedAndDeletedRightAfterEachNotice)
 }
 
 // The run copies a few megabytes and then fails, so the progress window
-// is seen while the copies go on and is still up, showing the failed step,
-// while the message box waits. The box is moved aside for the screenshot.
+// is seen while the copies go on and is still up, showing the undo it has
+// finished, while the message box waits. The box is moved aside for the
+// screenshot.
 TEST(WorklaneProgress, WindowShowsTheRunAndGoesWithIt)
 {
     EngineHost host;
@@ -205,16 +206,16 @@ TEST(WorklaneProgress, WindowShowsTheRunAndGoesWithIt)
         }
         EXPECT_EQ(2u, lines.size());
         if (lines.size() == 2) {
-            EXPECT_EQ("Corvalene", lines[0]);
-            EXPECT_EQ("Copying " + (scratch / "big.bin"), lines[1]);
+            EXPECT_EQ("Undoing the changes", lines[0]);
+            EXPECT_EQ("Undoing " + (scratch / "out"), lines[1]);
         }
         HWND bar = FindWindowExA(progress, nullptr, PROGRESS_CLASSA, nullptr);
         EXPECT_NE(nullptr, bar);
         DWORD_PTR pos = 0, high = 0;
         EXPECT_TRUE(SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_BLOCK, 2000, &pos));
         EXPECT_TRUE(SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_BLOCK, 2000, &high));
-        EXPECT_EQ(1000u, high);
-        EXPECT_EQ(750u, pos) << "three of four equal copies done";
+        EXPECT_NE(0u, high);
+        EXPECT_EQ(high, pos) << "the undo is done";
 
         SetWindowPos(box, nullptr, 0, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         RunResult during;
@@ -226,13 +227,12 @@ TEST(WorklaneProgress, WindowShowsTheRunAndGoesWithIt)
         DeleteFileA((harness::ShotsDir() + "worklane-progress.bmp").c_str());
         shot.Save("worklane-progress.bmp");
         EXPECT_TRUE(harness::FileExists(harness::ShotsDir() + "worklane-progress.bmp"));
-        // Three quarters of the bar are filled: the middle of the bar
-        // looks different from a point near its right end.
+        // The whole bar is filled, from its middle to near its right end.
         int y = (barRect.top + barRect.bottom) / 2 - rect.top;
-        int filled = barRect.left + (barRect.right - barRect.left) / 2 - rect.left;
-        int empty = barRect.right - 6 - rect.left;
-        EXPECT_NE(shot.At(filled, y), shot.At(empty, y));
-        EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), shot.At(filled, y));
+        int middle = barRect.left + (barRect.right - barRect.left) / 2 - rect.left;
+        int end = barRect.right - 6 - rect.left;
+        EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), shot.At(middle, y));
+        EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), shot.At(end, y));
         EXPECT_EQ(GetSysColor(COLOR_BTNFACE), shot.At(rect.right - rect.left - 4, rect.bottom - rect.top - 4));
         return true;
     });
@@ -246,6 +246,7 @@ TEST(WorklaneProgress, WindowShowsTheRunAndGoesWithIt)
     WNDCLASSA wc;
     EXPECT_FALSE(GetClassInfoA(host.Module(), kProgressClass, &wc));
     EXPECT_EQ("old", ReadText(scratch / "locked.bin"));
+    EXPECT_FALSE(harness::FileExists(scratch / "out"));
     SetFileAttributesA((scratch / "locked.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(host.Unload());
     EXPECT_TRUE(host.DeleteCopy());

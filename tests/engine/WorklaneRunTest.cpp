@@ -332,7 +332,7 @@ TEST_F(WorklaneRun, MissingScriptIsReported)
     EXPECT_NE(std::string::npos, r.boxes[0].text.find(SystemText(ERROR_FILE_NOT_FOUND))) << r.boxes[0].text;
 }
 
-// A step that fails stops the run there: the steps before it stay done,
+// A step that fails stops the run there: the steps before it are undone,
 // the ones after it never run, and the box names the step and the reason.
 TEST_F(WorklaneRun, FailingStepStopsTheRun)
 {
@@ -380,13 +380,13 @@ TEST_F(WorklaneRun, FailingStepStopsTheRun)
         const MessageBoxSeen& box = r.boxes[0];
         EXPECT_EQ("Failing Setup", box.caption);
         EXPECT_NE(std::string::npos, box.text.find("at line 3")) << box.text;
-        EXPECT_NE(std::string::npos, box.text.find("steps before this one were carried out")) << box.text;
+        EXPECT_NE(std::string::npos, box.text.find("changes the setup had made were undone")) << box.text;
         if (c.reason) {
             EXPECT_NE(std::string::npos, box.text.find(SystemText(c.reason))) << c.what << "\n" << box.text;
         }
         for (const std::string& m : c.mentions)
             EXPECT_NE(std::string::npos, box.text.find(m)) << c.what << ": no '" << m << "' in\n" << box.text;
-        EXPECT_TRUE(IsFolder(scratch / "before")) << c.what;
+        EXPECT_FALSE(harness::FileExists(scratch / "before")) << c.what;
         EXPECT_FALSE(harness::FileExists(scratch / "after")) << c.what;
         EXPECT_EQ("old", ReadText(locked)) << c.what;
         EXPECT_EQ("old", ReadText(scratch / "locked.lnk")) << c.what;
