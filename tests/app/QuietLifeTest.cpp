@@ -212,6 +212,9 @@ TEST_F(QuietLife, SecondRunWhileOneWorks)
     SetupRun second("quietbusy2");
     harness::WriteFile(second.Dir() + "Install.xml",
                        "<script product=\"Corvalene\"><mkdir path=\"{programfiles}\\kytest-quiet-busy2\"/></script>");
+    // A program started while another one runs appends to its log but never
+    // creates it: the log is there beforehand, as an earlier run leaves it.
+    harness::WriteFile(second.LogPath(), "");
 
     ASSERT_TRUE(first.Proc().Start(first.Exe(), "/quiet /install"));
     ASSERT_TRUE(harness::WaitFor([&] { return harness::FileExists(target); }, 15000)) << "the first run never began";

@@ -16,9 +16,7 @@ const char kUninstallEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Un
 
 std::string StartMenuLink()
 {
-    char buf[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, buf);
-    return std::string(buf) + "\\Corvalene.lnk";
+    return ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Corvalene.lnk";
 }
 
 DWORD ReadNumber(const char* name)

@@ -1,5 +1,7 @@
 #include "tests/engine/TestFiles.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 
 namespace enginetest {
@@ -32,6 +34,14 @@ std::string ProgramFilesFolder()
     char buf[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("ProgramFiles", buf, MAX_PATH);
     return WithoutTrailingBackslash(n > 0 && n < MAX_PATH ? std::string(buf) : std::string("C:\\Program Files"));
+}
+
+std::string ShellFolder(int csidl)
+{
+    char buf[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)))
+        return std::string();
+    return WithoutTrailingBackslash(buf);
 }
 
 ScratchFolder::ScratchFolder(const std::string& name)

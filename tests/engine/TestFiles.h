@@ -31,6 +31,8 @@ std::string TestBinFolder();
 
 std::string TempFolder();  // without its trailing backslash
 std::string ProgramFilesFolder();
+// A folder the shell knows by its CSIDL, without a trailing backslash.
+std::string ShellFolder(int csidl);
 
 void WriteText(const std::string& path, const std::string& text);  // creates missing folders
 std::string ReadText(const std::string& path);                     // "<missing>" when it cannot

@@ -9,6 +9,7 @@
 #include "tests/engine/EngineHost.h"
 
 #include <aclapi.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 namespace enginetest {
@@ -19,6 +20,7 @@ using worklane::RunReport;
 using worklane::StepObserver;
 
 const char kTamboril[] = "SOFTWARE\\tamboril";
+const char kUninstallEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvalene";
 const char kTestKey[] = "Software\\KyEngineTest";
 
 // The work side's view of a window: cancels once the run has done
@@ -60,13 +62,21 @@ private:
     bool m_cancellable = false;
 };
 
+// The install folder, the temporary folder and a key the script writes;
+// for the sample scripts also the Start menu's programs and the product's
+// Programs and Features entry.
 struct MachineState {
-    std::vector<std::string> folder, temp, key;
+    std::vector<std::string> folder, temp, key, menu, entry;
 };
 
-MachineState Capture(const std::string& folder, HKEY root, const char* key)
+MachineState Capture(const std::string& folder, HKEY root, const char* key, bool sample = false)
 {
-    return {Snapshot(folder), Snapshot(TempFolder()), KeySnapshot(root, key)};
+    MachineState state = {Snapshot(folder), Snapshot(TempFolder()), KeySnapshot(root, key), {}, {}};
+    if (sample) {
+        state.menu = Snapshot(ShellFolder(CSIDL_COMMON_PROGRAMS));
+        state.entry = KeySnapshot(HKEY_LOCAL_MACHINE, kUninstallEntry);
+    }
+    return state;
 }
 
 void ExpectSame(const MachineState& before, const MachineState& after)
@@ -74,6 +84,8 @@ void ExpectSame(const MachineState& before, const MachineState& after)
     EXPECT_EQ(before.folder, after.folder);
     EXPECT_EQ(before.temp, after.temp);
     EXPECT_EQ(before.key, after.key);
+    EXPECT_EQ(before.menu, after.menu);
+    EXPECT_EQ(before.entry, after.entry);
     EXPECT_FALSE(harness::FileExists(worklane::Journal::DefaultPath()));
 }
 
@@ -186,11 +198,16 @@ protected:
         CopyTree(TestBinFolder() + "\\Sweepkit.dll", dist + "\\Sweepkit.dll");
         WriteText(dist + "\\setup.bmp", "BM setup art");
         WriteText(dist + "\\image\\tipdia.bmp", "BM tip art");
+        WriteText(dist + "\\product\\Corvalene.exe", "MZ the product");
     }
-    void TearDown() override
+    void TearDown() override { Clean(); }
+
+    void Clean()
     {
         harness::RemoveTree(installDir);
+        harness::RemoveTree(menuLink);
         harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
+        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
     }
 
     // Nothing installed; or installed, and then changed by the user: a file
@@ -198,8 +215,7 @@ protected:
     // value of another type.
     void Prepare(bool installed)
     {
-        harness::RemoveTree(installDir);
-        harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kTamboril);
+        Clean();
         if (!installed)
             return;
         worklane::Script install;
@@ -216,15 +232,17 @@ protected:
     ScratchFolder scratch{"ky-undo-sample"};
     std::string dist = scratch / "Corvalene CD";
     std::string installDir;
+    std::string menuLink = ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Corvalene.lnk";
 };
 
 // Step k fails through what the user or the machine put in its way: a file
-// where its folder goes, a source missing from the medium, or a registry
-// key that refuses writing from the moment the step begins until the undo.
+// where its folder goes, a source missing from the medium, a read-only
+// file where the shortcut goes, or a registry key that refuses writing
+// from the moment the step begins until the undo.
 TEST_F(UndoSample, FailureAtEveryStepLeavesTheMachineAsItWas)
 {
     struct Case { const char* script; bool installed; size_t steps; };
-    const Case cases[] = {{"Install.xml", false, 13}, {"repair.xml", true, 5}};
+    const Case cases[] = {{"Install.xml", false, 24}, {"repair.xml", true, 16}};
     for (const Case& c : cases) {
         for (size_t k = 0; k < c.steps; ++k) {
             SCOPED_TRACE(std::string(c.script) + ", failing step " + std::to_string(k + 1));
@@ -246,6 +264,10 @@ TEST_F(UndoSample, FailureAtEveryStepLeavesTheMachineAsItWas)
                 moved = step.from + ".away";
                 ASSERT_TRUE(MoveFileA(step.from.c_str(), moved.c_str()));
                 break;
+            case worklane::Verb::Shortcut:
+                WriteText(step.path, "a read-only file where the shortcut goes");
+                SetFileAttributesA(step.path.c_str(), FILE_ATTRIBUTE_READONLY);
+                break;
             case worklane::Verb::SetValue:
                 observer.onItem = [&](const std::string& item) {
                     if (item == worklane::DescribeStep(step) && !locked)
@@ -259,10 +281,10 @@ TEST_F(UndoSample, FailureAtEveryStepLeavesTheMachineAsItWas)
             default:
                 FAIL() << "no way to make this step fail";
             }
-            MachineState before = Capture(installDir, HKEY_LOCAL_MACHINE, kTamboril);
+            MachineState before = Capture(installDir, HKEY_LOCAL_MACHINE, kTamboril, true);
             RunReport report = worklane::RunWithUndo(script, worklane::Journal::DefaultPath(), observer);
             lock.Lift();
-            MachineState after = Capture(installDir, HKEY_LOCAL_MACHINE, kTamboril);
+            MachineState after = Capture(installDir, HKEY_LOCAL_MACHINE, kTamboril, true);
             if (!moved.empty())
                 MoveFileA(moved.c_str(), step.from.c_str());
 

@@ -110,13 +110,6 @@ TEST_F(WorklaneRun, EveryVerbDoesItsWork)
     EXPECT_TRUE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kTestKey));
 }
 
-std::string ShellFolder(int csidl)
-{
-    char buf[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf);
-    return buf;
-}
-
 // Links written through the shell's link object and read back through
 // it: every attribute, only the required ones, a folder made on the way,
 // an existing file replaced; the per-machine places come from the shell.
