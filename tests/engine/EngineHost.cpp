@@ -1,4 +1,5 @@
 #include "tests/engine/EngineHost.h"
+#include "tests/harness/Harness.h"
 
 namespace enginetest {
 
@@ -37,20 +38,13 @@ BOOL CALLBACK FindOwned(HWND hwnd, LPARAM lParam)
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid != GetCurrentProcessId() || GetWindow(hwnd, GW_OWNER) != search->owner || !IsWindowVisible(hwnd))
         return TRUE;
-    if ((ClassOf(hwnd) == "#32770") != search->dialog)
+    if ((harness::ClassName(hwnd) == "#32770") != search->dialog)
         return TRUE;
     search->found = hwnd;
     return FALSE;
 }
 
 }  // namespace
-
-std::string ClassOf(HWND hwnd)
-{
-    char name[64] = "";
-    GetClassNameA(hwnd, name, sizeof name);
-    return name;
-}
 
 bool FindCloseBox(HWND window, POINT& at)
 {

@@ -85,9 +85,6 @@ private:
 // Reads a message box's text and caption and presses its OK button.
 MessageBoxSeen CloseMessageBox(HWND box);
 
-// The window's class name.
-std::string ClassOf(HWND hwnd);
-
 // A point inside the close box of the window's caption, found by asking
 // the window what lies under each point near its top right corner.
 bool FindCloseBox(HWND window, POINT& at);

@@ -93,14 +93,15 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
         int answer;
     };
     const Case cases[] = {
+        {"close box, then Yes", Trigger::CloseBox, IDYES},
         {"Cancel, then No", Trigger::Button, IDNO},
         {"Cancel, then Yes", Trigger::Button, IDYES},
         {"Esc, then Yes", Trigger::Escape, IDYES},
-        {"close box, then Yes", Trigger::CloseBox, IDYES},
     };
     for (const Case& c : cases) {
         harness::RemoveTree(scratch / "out");
-        bool pressed = false;
+        int presses = 0;
+        DWORD pressedAt = 0;
         bool answered = false;
         bool runningWhenAsked = false;
         MessageBoxSeen question;
@@ -108,16 +109,18 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
             HWND progress = host.FindProgressWindow();
             if (!progress)
                 return true;
-            if (!pressed) {
-                // Let the run get under way first.
-                if (CopiesMade() < 2)
-                    return true;
+            HWND box = EngineHost::FindMessageBoxOf(progress);
+            // Let the run get under way first. Real input under Wine now and
+            // then loses a click on the frame: one that brought no question
+            // within two seconds is made again, up to three times.
+            if (!box && !answered && presses < 3 &&
+                (presses == 0 ? CopiesMade() >= 2 : GetTickCount() - pressedAt > 2000)) {
                 EXPECT_TRUE(IsWindowEnabled(CancelButton(progress))) << c.what;
                 Press(c.trigger, progress);
-                pressed = true;
+                ++presses;
+                pressedAt = GetTickCount();
                 return true;
             }
-            HWND box = EngineHost::FindMessageBoxOf(progress);
             if (box && !answered) {
                 question.caption = harness::WindowText(box);
                 question.text = harness::MessageBoxText(box);
@@ -230,7 +233,9 @@ TEST_F(ProgressRun, WindowAnswersAndBarMovesDuringALongCopy)
         QueryPerformanceCounter(&before);
         DWORD_PTR answer = 0;
         ++probes;
-        if (!SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+        // A window that went away while it was asked (the run ending) has
+        // not failed to answer.
+        if (!SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) && IsWindow(progress))
             ++unanswered;
         QueryPerformanceCounter(&after);
         longestMs = std::max(longestMs, 1000.0 * (after.QuadPart - before.QuadPart) / frequency.QuadPart);

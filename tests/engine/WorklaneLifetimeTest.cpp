@@ -201,7 +201,7 @@ TEST(WorklaneProgress, WindowShowsTheRunAndGoesWithIt)
         EXPECT_EQ(GetWindow(progress, GW_OWNER), host.Window());
         std::vector<std::string> lines;
         for (HWND child = GetWindow(progress, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (ClassOf(child) == "Static")
+            if (harness::ClassName(child) == "Static")
                 lines.push_back(Text(child));
         }
         EXPECT_EQ(2u, lines.size());
