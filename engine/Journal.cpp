@@ -142,7 +142,10 @@ bool Journal::Begin(std::string& problem)
         return false;
     }
     m_records.clear();
-    return Add({Change::Start, {kJournalLayout}}, true, problem);
+    // Not flushed by itself: the first record that must reach the disk
+    // takes this one with it, and until then the journal holds nothing
+    // whose loss could cost the user data.
+    return Add({Change::Start, {kJournalLayout}}, false, problem);
 }
 
 bool Journal::Add(const Record& record, bool flush, std::string& problem)

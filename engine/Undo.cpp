@@ -214,10 +214,13 @@ std::vector<std::string> UndoChanges(const std::vector<Record>& records, StepObs
     return notUndone;
 }
 
+// Only a set-aside record names something to remove: the others are
+// passed over without asking the file system (a run of many registry
+// steps would otherwise look up each key's name as a path).
 void RemoveSetAside(const std::vector<Record>& records)
 {
     for (const Record& r : records) {
-        if (r.fields.size() > 1 && RemoveAfterCommit(r.change, Exists(r.fields[1])))
+        if (r.change == Change::Aside && r.fields.size() > 1 && RemoveAfterCommit(r.change, Exists(r.fields[1])))
             RemoveForGood(r.fields[1]);
     }
 }
