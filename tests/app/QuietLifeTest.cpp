@@ -12,23 +12,6 @@ using harness::FindMessage;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const std::string& l : lines)
-        s += l + "\n";
-    return s;
-}
-
-std::vector<std::string> WithoutQuietLines(const std::vector<std::string>& log)
-{
-    std::vector<std::string> kept;
-    for (const std::string& l : log)
-        if (l.rfind("Quiet mode: ", 0) != 0 && l.rfind("Engine: ", 0) != 0)
-            kept.push_back(l);
-    return kept;
-}
-
 std::string ProgramFiles(const char* sub)
 {
     char pf[MAX_PATH] = {};

@@ -14,24 +14,6 @@ const std::string kEngineCall = "C:\\kytest\\engine-call.txt";
 
 std::string StandIn(const char* file) { return harness::TestBinDir() + "app\\standins\\" + file; }
 
-std::string Join(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const std::string& l : lines)
-        s += l + "\n";
-    return s;
-}
-
-// The log without the lines only a quiet run writes.
-std::vector<std::string> WithoutQuietLines(const std::vector<std::string>& log)
-{
-    std::vector<std::string> kept;
-    for (const std::string& l : log)
-        if (l.rfind("Quiet mode: ", 0) != 0 && l.rfind("Engine: ", 0) != 0)
-            kept.push_back(l);
-    return kept;
-}
-
 class QuietRun : public ::testing::Test {
 protected:
     // A staged distribution with a stand-in engine (none when null), the

@@ -162,3 +162,21 @@ WatchedRun SetupRun::RunWatched(const std::string& args, DWORD timeoutMs)
     run.exitCode = m_process.ExitCode();
     return run;
 }
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += l + "\n";
+    return s;
+}
+
+// Quiet runs add lines of their own; the rest is the same as by hand.
+std::vector<std::string> WithoutQuietLines(const std::vector<std::string>& log)
+{
+    std::vector<std::string> kept;
+    for (const std::string& l : log)
+        if (l.rfind("Quiet mode: ", 0) != 0 && l.rfind("Engine: ", 0) != 0)
+            kept.push_back(l);
+    return kept;
+}

@@ -15,6 +15,12 @@ struct ExistingFolder {
 // Are the texts found in the log's messages, in this order?
 bool LogInOrder(const std::vector<std::string>& log, const std::vector<std::string>& texts);
 
+// The lines joined by newlines, for a failure message.
+std::string Join(const std::vector<std::string>& lines);
+
+// The log without the lines only a quiet run writes.
+std::vector<std::string> WithoutQuietLines(const std::vector<std::string>& log);
+
 // A run of the program with a command line, watched until it has ended.
 struct WatchedRun {
     bool ended = false;                // within the time limit
