@@ -164,6 +164,24 @@ void EngineHost::PumpFor(DWORD ms, RunResult& result)
     }
 }
 
+// When the engine's active window goes away, Wine hands the activation to
+// the host as a message its thread handles later, and handling it raises
+// the host's window. A run started before that lands under the host on
+// the display, where real input can't reach it.
+bool EngineHost::WaitUntilActive(DWORD timeoutMs)
+{
+    RunResult ignored;
+    DWORD start = GetTickCount();
+    while (GetActiveWindow() != m_owner.hwnd) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        Pump(ignored);
+    }
+    PumpFor(100, ignored);
+    return true;
+}
+
 RunResult EngineHost::Run(const std::string& script, DWORD timeoutMs, const WhileWaiting& onWait)
 {
     return RunWithOwner(script, &m_owner, timeoutMs, onWait);

@@ -61,6 +61,9 @@ public:
 
     // Messages for ms milliseconds; notices that arrive are counted.
     void PumpFor(DWORD ms, RunResult& result);
+    // Messages until the host's window is its thread's active window again
+    // (or timeoutMs pass), then a little longer for what that brings.
+    bool WaitUntilActive(DWORD timeoutMs);
 
     // The engine's message box owned by this host's window, or null.
     HWND FindMessageBox() const;

@@ -149,6 +149,8 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
             EXPECT_LT(CopiesMade(), kCopies) << c.what;
         }
         EXPECT_EQ(nullptr, host.FindProgressWindow()) << c.what;
+        // The next case's window must come up above the host, not under it.
+        ASSERT_TRUE(host.WaitUntilActive(5000)) << c.what << ": the host did not get the activation back";
     }
 }
 
