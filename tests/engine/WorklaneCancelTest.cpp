@@ -59,6 +59,25 @@ HWND CancelButton(HWND progress)
 
 enum class Trigger { Button, Escape, CloseBox };
 
+// The same request as a message, for when real input was lost: Wine
+// without a window manager can raise the host over its progress window
+// after a run, where the clicks of the next one land on the host.
+void Request(Trigger trigger, HWND progress)
+{
+    switch (trigger) {
+    case Trigger::Button:
+        PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(CancelButton(progress)));
+        break;
+    case Trigger::Escape:
+        PostMessageA(progress, WM_KEYDOWN, VK_ESCAPE, 0);
+        break;
+    case Trigger::CloseBox:
+        PostMessageA(progress, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+}
+
 void Press(Trigger trigger, HWND progress)
 {
     switch (trigger) {
@@ -110,13 +129,16 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
             if (!progress)
                 return true;
             HWND box = EngineHost::FindMessageBoxOf(progress);
-            // Let the run get under way first. Real input under Wine now and
-            // then loses a click on the frame: one that brought no question
-            // within two seconds is made again, up to three times.
+            // Let the run get under way first. A press that brought no
+            // question within two seconds is made again as a message, up
+            // to twice.
             if (!box && !answered && presses < 3 &&
                 (presses == 0 ? CopiesMade() >= 2 : GetTickCount() - pressedAt > 2000)) {
                 EXPECT_TRUE(IsWindowEnabled(CancelButton(progress))) << c.what;
-                Press(c.trigger, progress);
+                if (presses == 0)
+                    Press(c.trigger, progress);
+                else
+                    Request(c.trigger, progress);
                 ++presses;
                 pressedAt = GetTickCount();
                 return true;
