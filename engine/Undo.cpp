@@ -96,6 +96,24 @@ std::string PutBackKeyTree(HKEY root, const std::string& rootName, const std::st
     return std::string();
 }
 
+// A file the run has just written may be held open for a moment by a
+// program that noticed it (the shell reading a new shortcut's icon, a virus
+// scanner): a sharing violation is tried again for up to three seconds.
+template <class Attempt>
+bool Patiently(Attempt attempt)
+{
+    for (int tries = 0;; ++tries) {
+        if (attempt())
+            return true;
+        DWORD code = GetLastError();
+        if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) || tries >= 30) {
+            SetLastError(code);
+            return false;
+        }
+        Sleep(100);
+    }
+}
+
 std::string UndoFileRecord(const Record& r)
 {
     const std::string& path = r.fields[0];
@@ -111,11 +129,11 @@ std::string UndoFileRecord(const Record& r)
             return "the folder " + path + " was not removed: it holds files the setup did not put there";
         }
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileA(path.c_str()))
+        if (Patiently([&] { return DeleteFileA(path.c_str()) != FALSE; }))
             return std::string();
         return "the file " + path + " could not be removed: " + SystemReason(GetLastError());
     case UndoAction::MoveBack:
-        if (MoveFileA(r.fields[1].c_str(), path.c_str()))
+        if (Patiently([&] { return MoveFileA(r.fields[1].c_str(), path.c_str()) != FALSE; }))
             return std::string();
         return path + " could not be put back (it is kept as " + r.fields[1] + "): " + SystemReason(GetLastError());
     case UndoAction::Blocked:
