@@ -1,6 +1,7 @@
 #include "engine/Script.h"
 #include "engine/ProductKey.h"
 
+#include <cstring>
 #include <shlwapi.h>
 #include <xmllite.h>
 
@@ -614,6 +615,20 @@ bool Reader::TakeStep(const ElementRule& rule, Position element, const Attribute
     return true;
 }
 
+const BYTE kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+
+// Whether the stream's first bytes are the UTF-8 byte order mark; the
+// stream is back at its start afterwards.
+bool OnlyUtf8Mark(IStream* stream)
+{
+    BYTE head[sizeof kUtf8Mark] = {};
+    ULONG got = 0;
+    HRESULT hr = stream->Read(head, sizeof head, &got);
+    LARGE_INTEGER start = {};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    return SUCCEEDED(hr) && got == sizeof head && memcmp(head, kUtf8Mark, sizeof head) == 0;
+}
+
 }  // namespace
 
 bool ReadScript(const std::string& path, const ReadOptions& options, Script& script,
@@ -643,6 +658,15 @@ bool ReadScript(const std::string& path, const ReadOptions& options, Script& scr
     }
     STATSTG stat = {};
     hr = stream->Stat(&stat, STATFLAG_NONAME);
+    // A file that holds a byte order mark and nothing else stops Wine's
+    // reader at an assertion; it is read as the empty script it is.
+    ComRef<IStream> nothing;
+    IStream* input = stream.Get();
+    if (SUCCEEDED(hr) && stat.cbSize.QuadPart == sizeof kUtf8Mark && OnlyUtf8Mark(stream.Get())) {
+        *nothing.Out() = SHCreateMemStream(nullptr, 0);
+        input = nothing.Get();
+        hr = input ? S_OK : E_OUTOFMEMORY;
+    }
     XmlLite xmllite;
     ComRef<IXmlReader> reader;
     if (SUCCEEDED(hr))
@@ -650,7 +674,7 @@ bool ReadScript(const std::string& path, const ReadOptions& options, Script& scr
     if (SUCCEEDED(hr))
         hr = reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
     if (SUCCEEDED(hr))
-        hr = reader->SetInput(stream.Get());
+        hr = reader->SetInput(input);
     if (FAILED(hr)) {
         opening.failure.reason = "the XML reader could not start: " + HResultReason(hr);
         problems.push_back(opening);

@@ -138,6 +138,71 @@ bool HoldsForbiddenCharacter(const std::string& text, std::string& problem)
     return false;
 }
 
+// The names the system gives its devices in every folder: CON, PRN, AUX,
+// NUL, COM0 to COM9 and LPT0 to LPT9 (also with the superscript digits one
+// to three of the Western code page), CONIN$ and CONOUT$. Opening
+// "C:\dir\nul.txt" opens the device, not a file in C:\dir.
+bool IsDeviceStem(const std::string& stem)
+{
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices) {
+        if (SameText(stem, device))
+            return true;
+    }
+    if (stem.size() != 4 || !(SameText(stem.substr(0, 3), "COM") || SameText(stem.substr(0, 3), "LPT")))
+        return false;
+    unsigned char digit = static_cast<unsigned char>(stem[3]);
+    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+// A component made of dots and spaces only, with two dots or more: the
+// system takes it for "..", the folder above.
+bool GoesUp(const std::string& component)
+{
+    int dots = 0;
+    for (char c : component) {
+        if (c != '.' && c != ' ')
+            return false;
+        dots += c == '.';
+    }
+    return dots >= 2;
+}
+
+// Checks each component of a path's written part. upAllowed: ".." may
+// climb (only in paths relative to the script's folder).
+bool RefusedComponent(const std::string& path, bool upAllowed, std::string& problem)
+{
+    size_t start = 0;
+    for (size_t i = 0;; i = NextChar(path, i)) {
+        if (i < path.size() && path[i] != '\\' && path[i] != '/')
+            continue;
+        std::string component = path.substr(start, i - start);
+        start = i + 1;
+        if (!upAllowed && GoesUp(component)) {
+            problem = "a path that starts with a named place cannot climb out of it with '..'";
+            return true;
+        }
+        if (IsReservedDeviceName(component)) {
+            problem = "'" + component + "' names a device of the system, not a file (in any folder, with any "
+                      "extension)";
+            return true;
+        }
+        if (i >= path.size())
+            return false;
+    }
+}
+
+// The system's own path forms, "\\?\..." and "\\.\...", reach devices
+// and skip the folding of ordinary paths.
+bool IsSystemPathForm(const std::string& path, std::string& problem)
+{
+    if (path.size() < 4 || path[0] != '\\' || path[1] != '\\' || (path[2] != '?' && path[2] != '.') ||
+        path[3] != '\\')
+        return false;
+    problem = "the path '" + path + "' is in the system's device form (\\\\?\\ or \\\\.\\), not an ordinary path";
+    return true;
+}
+
 // A folder the shell knows by number, or empty when it has none here.
 std::string ShellFolder(int csidl)
 {
@@ -148,6 +213,19 @@ std::string ShellFolder(int csidl)
 }
 
 }  // namespace
+
+bool IsReservedDeviceName(const std::string& component)
+{
+    std::string stem = component;
+    while (!stem.empty() && (stem.back() == '.' || stem.back() == ' '))
+        stem.pop_back();
+    size_t dot = FindChar(stem, '.', 0);
+    if (dot != std::string::npos)
+        stem.resize(dot);
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    return !stem.empty() && IsDeviceStem(stem);
+}
 
 Places MachinePlaces()
 {
@@ -208,12 +286,14 @@ bool ResolvePath(const std::string& text, const std::string& scriptFolder, const
     }
     std::string base = scriptFolder;
     std::string rest = text;
+    std::string place;
     if (text[0] == '{' && (text.size() < 2 || text[1] != '{')) {
         size_t close = FindChar(text, '}', 1);
         if (close == std::string::npos) {
             problem = "a '{' has no closing '}' (write {{ for a brace)";
             return false;
         }
+        place = text.substr(0, close + 1);
         if (!LookUpPlace(text.substr(1, close - 1), places, base, problem))
             return false;
         rest = text.substr(close + 1);
@@ -240,7 +320,7 @@ bool ResolvePath(const std::string& text, const std::string& scriptFolder, const
         plain.append(rest, i, next - i);
         i = next;
     }
-    if (HoldsForbiddenCharacter(plain, problem))
+    if (HoldsForbiddenCharacter(plain, problem) || RefusedComponent(plain, place.empty(), problem))
         return false;
     std::string joined = base;
     if (!plain.empty()) {
@@ -248,7 +328,14 @@ bool ResolvePath(const std::string& text, const std::string& scriptFolder, const
             joined += '\\';
         joined += plain;
     }
-    return FullPath(joined, out, problem);
+    if (!FullPath(joined, out, problem) || IsSystemPathForm(out, problem))
+        return false;
+    // What names a place stays in it, whatever the folding made of it.
+    if (!place.empty() && !IsSameOrInside(out, base)) {
+        problem = "the path '" + out + "' does not lie under " + place + " (" + base + ")";
+        return false;
+    }
+    return true;
 }
 
 std::string FolderOf(const std::string& fullPath)
@@ -295,7 +382,8 @@ bool AbsoluteFolder(const std::string& text, std::string& out, std::string& prob
         problem = "'" + text + "' is not a full path";
         return false;
     }
-    return FullPath(text, out, problem);
+    return !IsSystemPathForm(text, problem) && !RefusedComponent(text, true, problem) &&
+           FullPath(text, out, problem) && !IsSystemPathForm(out, problem);
 }
 
 bool ParseRegKey(const std::string& text, RegKey& out, std::string& problem)

@@ -34,9 +34,17 @@ bool ExpandPlaces(const std::string& text, const Places& places, std::string& ou
 // A script's path as a full path without a trailing backslash (except a
 // drive root): either relative to scriptFolder, or starting with a named
 // place followed by a backslash or nothing. Absolute paths, wildcards and
-// characters no file name can hold are refused.
+// characters no file name can hold are refused, and so is anything that
+// would not be an ordinary file or folder: a device's name in any
+// component, the system's "\\?\" and "\\.\" forms, and, after a named
+// place, a ".." that climbs out of it (the result must lie under it).
 bool ResolvePath(const std::string& text, const std::string& scriptFolder, const Places& places,
                  std::string& out, std::string& problem);
+
+// CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$ or CONOUT$, in any
+// case, with or without an extension and trailing dots or spaces: a name
+// that opens a device in every folder.
+bool IsReservedDeviceName(const std::string& component);
 
 // A drive root, a share root, or a folder that is or holds one of the
 // machine's named places (the install folder excepted): a delete of any

@@ -76,7 +76,7 @@ TEST(WorklaneRules, ResolvePath)
         {"sub\\", "C:\\dist\\sub"},
         {"{installdir}", "C:\\Program Files\\Corvalene"},
         {"{installdir}\\", "C:\\Program Files\\Corvalene"},
-        {"{installdir}\\a\\..\\b", "C:\\Program Files\\Corvalene\\b"},
+        {"{installdir}\\a\\.\\b", "C:\\Program Files\\Corvalene\\a\\b"},
         {"{installdir}/b", "C:\\Program Files\\Corvalene\\b"},
         {"{programfiles}\\Corvalene\\readme.txt", "C:\\Program Files\\Corvalene\\readme.txt"},
         {"{{literal}", "C:\\dist\\{literal}"},
@@ -108,6 +108,64 @@ TEST(WorklaneRules, ResolvePath)
             EXPECT_FALSE(problem.empty()) << c.text;
         }
     }
+}
+
+// What a path names must be an ordinary file or folder under its place:
+// no device, in any spelling the system still takes for one, no climbing
+// out of a named place, no system path form.
+TEST(WorklaneRules, PathsNameOrdinaryFilesUnderTheirPlace)
+{
+    struct Case { const char* text; const char* out; };  // out null: refused
+    const Case cases[] = {
+        {"{installdir}\\NUL", nullptr},
+        {"{installdir}\\con", nullptr},
+        {"{installdir}\\COM1", nullptr},
+        {"{installdir}\\lpt9.log", nullptr},
+        {"{installdir}\\aux.txt", nullptr},
+        {"{installdir}\\Nul.tar.gz", nullptr},
+        {"{installdir}\\nul.", nullptr},
+        {"{installdir}\\nul. . ", nullptr},
+        {"{installdir}\\nul .txt", nullptr},
+        {"{installdir}\\prn\\readme.txt", nullptr},
+        {"{installdir}\\CONOUT$", nullptr},
+        {"{installdir}\\com\xb9", nullptr},
+        {"{temp}/Conin$.dat", nullptr},
+        {"product\\aux", nullptr},
+        {"{installdir}\\..", nullptr},
+        {"{installdir}\\..\\Corvalene\\x", nullptr},
+        {"{installdir}\\a\\..\\b", nullptr},
+        {"{installdir}/../x", nullptr},
+        {"{installdir}\\. .\\x", nullptr},
+        {"{installdir}\\...\\x", nullptr},
+        {"{installdir}\\\\\\.\\nul", nullptr},
+        // Names that only look like devices are files.
+        {"{installdir}\\COM10", "C:\\Program Files\\Corvalene\\COM10"},
+        {"{installdir}\\nuls.txt", "C:\\Program Files\\Corvalene\\nuls.txt"},
+        {"{installdir}\\con-fig\\lpt", "C:\\Program Files\\Corvalene\\con-fig\\lpt"},
+        {"{installdir}\\readme.nul", "C:\\Program Files\\Corvalene\\readme.nul"},
+        {"{installdir}\\a..b", "C:\\Program Files\\Corvalene\\a..b"},
+        // Relative to the script's folder, ".." still climbs (sources
+        // beside the distribution folder).
+        {"..\\shared\\words.txt", "C:\\shared\\words.txt"},
+    };
+    for (const Case& c : cases) {
+        std::string out, problem;
+        bool ok = ResolvePath(c.text, "C:\\dist", SamplePlaces(), out, problem);
+        EXPECT_EQ(c.out != nullptr, ok) << c.text << " -> " << out << problem;
+        if (c.out)
+            EXPECT_EQ(c.out, out) << c.text;
+        else
+            EXPECT_FALSE(problem.empty()) << c.text;
+    }
+
+    // A place that is itself in a system form, as a registry value could
+    // give it, is refused as the install folder.
+    for (const char* folder : {"\\\\?\\C:\\Corvalene", "\\\\.\\C:\\Corvalene", "C:\\Corvalene\\NUL"}) {
+        std::string out, problem;
+        EXPECT_FALSE(AbsoluteFolder(folder, out, problem)) << folder << " -> " << out;
+    }
+    std::string out, problem;
+    EXPECT_TRUE(AbsoluteFolder("C:\\Corvalene", out, problem)) << problem;
 }
 
 TEST(WorklaneRules, PathLongerThanMaxPathIsRefused)

@@ -206,6 +206,31 @@ TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
         {"unclosed.xml", "<script product=\"Open\">\n  <mkdir path=\"a\"/>\n",
          {": the script ends before its closing </script>"}},
         {"no-product.xml", "<script>\n</script>\n", {"(1,2): <script> needs the attribute 'product'"}},
+        // Devices and climbing out of a place: every spelling is refused
+        // where it is written.
+        {"devices.xml",
+         "<script product=\"Devices\" installdir=\"{temp}\\ky-check-devices\">\n"
+         "  <copy from=\"present.txt\" to=\"{installdir}\\NUL\"/>\n"
+         "  <copy from=\"present.txt\" to=\"{installdir}\\aux.txt\"/>\n"
+         "  <mkdir path=\"{installdir}\\Com1. \"/>\n"
+         "  <delete path=\"{installdir}\\..\\..\\victim\"/>\n"
+         "  <copy from=\"con\" to=\"{installdir}\\readme.txt\"/>\n"
+         "</script>\n",
+         {"(2,28): 'NUL' names a device of the system, not a file (in any folder, with any extension) "
+          "(To: {installdir}\\NUL)",
+          "(3,28): 'aux.txt' names a device of the system, not a file (in any folder, with any extension) "
+          "(To: {installdir}\\aux.txt)",
+          "(4,10): 'Com1. ' names a device of the system, not a file (in any folder, with any extension) "
+          "(Path: {installdir}\\Com1. )",
+          "(5,11): a path that starts with a named place cannot climb out of it with '..' "
+          "(Path: {installdir}\\..\\..\\victim)",
+          "(6,9): 'con' names a device of the system, not a file (in any folder, with any extension) "
+          "(From: con)"}},
+        // A byte order mark and nothing else reads as an empty file.
+        {"mark-only.xml", "\xEF\xBB\xBF",
+         {": the script is not well-formed XML: the script ends unexpectedly (XML reader error 0xC00CEE01)"}},
+        {"empty.xml", "",
+         {": the script is not well-formed XML: the script ends unexpectedly (XML reader error 0xC00CEE01)"}},
     };
     for (const Case& c : cases) {
         std::string file = folder + c.name;
