@@ -37,7 +37,8 @@ constexpr size_t kCommandLineSize = 780;
 // Posted at the end of the window's initialisation in a quiet run, so that
 // the command starts from the message loop, as a click would.
 constexpr UINT WM_QUIET_START = WM_APP + 16;
-// The most of one engine report that goes to the log.
+// The most of one engine report that goes to the log (its beginning and
+// its end).
 constexpr DWORD kMaxReportBytes = 65536;
 
 }  // namespace
@@ -361,18 +362,34 @@ void CSetupDlg::OnQuietStart()
     }
 }
 
+namespace {
+
+void LogReportLines(const char* text, size_t length)
+{
+    CString line;
+    for (size_t pos = 0; NextReportLine(text, length, pos, line);)
+        theLog.Write("Engine: %s", line.c_str());
+}
+
+}  // namespace
+
 // A text the engine would have shown, in a quiet run: one log line for
 // each of its lines. Only while the run works, and only of the engine's
 // kind; the text is bounded by its own size, not by a zero it may lack.
+// A long report keeps its beginning and its end, where the reason and
+// what was undone stand, and says how much between them it leaves out.
 void CSetupDlg::OnEngineReport(const COPYDATASTRUCT* pData)
 {
     if (!m_bQuietRunWorking || !pData || pData->dwData != kEngineReportTag || !pData->lpData)
         return;
     const char* text = static_cast<const char*>(pData->lpData);
-    size_t length = pData->cbData < kMaxReportBytes ? pData->cbData : kMaxReportBytes;
-    CString line;
-    for (size_t pos = 0; NextReportLine(text, length, pos, line);)
-        theLog.Write("Engine: %s", line.c_str());
+    const ReportCut cut = CutReport(text, pData->cbData, kMaxReportBytes);
+    LogReportLines(text, cut.headEnd);
+    if (cut.tailStart == cut.headEnd)
+        return;
+    theLog.Write("Engine: [... %u bytes of the report left out here ...]",
+                 static_cast<unsigned>(cut.tailStart - cut.headEnd));
+    LogReportLines(text + cut.tailStart, cut.length - cut.tailStart);
 }
 
 void CSetupDlg::Tell(const CString& text)

@@ -188,3 +188,29 @@ bool NextReportLine(const char* text, size_t length, size_t& pos, CString& line)
     line = CString(text + start, static_cast<int>(pos - start));
     return true;
 }
+
+ReportCut CutReport(const char* text, size_t size, size_t limit)
+{
+    ReportCut cut = {0, 0, 0};
+    while (cut.length < size && text[cut.length] != '\0')
+        ++cut.length;
+    if (cut.length <= limit) {
+        cut.headEnd = cut.tailStart = cut.length;
+        return cut;
+    }
+    // Line breaks are single bytes that no double-byte character holds.
+    auto isBreak = [&](size_t i) { return text[i] == '\r' || text[i] == '\n'; };
+    const size_t headLimit = limit / 4;
+    cut.headEnd = headLimit;
+    while (cut.headEnd > 0 && !isBreak(cut.headEnd - 1))
+        --cut.headEnd;
+    if (cut.headEnd == 0)
+        cut.headEnd = headLimit;
+    const size_t tailFrom = cut.length - (limit - headLimit);
+    cut.tailStart = tailFrom;
+    while (cut.tailStart < cut.length && !isBreak(cut.tailStart - 1))
+        ++cut.tailStart;
+    if (cut.tailStart == cut.length)
+        cut.tailStart = tailFrom;
+    return cut;
+}

@@ -66,3 +66,15 @@ const char* QuietCommandName(QuietCommand command);
 // line and returns true, or returns false when none is left. The text is
 // the first length bytes at text, or up to a zero byte before them.
 bool NextReportLine(const char* text, size_t length, size_t& pos, CString& line);
+
+// What of an engine report the log keeps. A report of more than limit
+// bytes keeps its beginning (the script, the step) and its end (the
+// reason, what was undone and what not), the end taking three quarters of
+// the limit, each part cut at a line break where it has one; the bytes
+// between them are left out. A report that fits is kept whole.
+struct ReportCut {
+    size_t length;     // the report: the given size, or up to a zero byte before it
+    size_t headEnd;    // the first part is [0, headEnd)
+    size_t tailStart;  // the last part is [tailStart, length); headEnd when nothing is left out
+};
+ReportCut CutReport(const char* text, size_t size, size_t limit);

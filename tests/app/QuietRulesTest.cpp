@@ -154,4 +154,46 @@ TEST(QuietRules, ReportLines)
         EXPECT_EQ(c.lines, Lines(c.text, c.length)) << c.label;
 }
 
+// A long report keeps its first and last whole lines; what lies between
+// is left out, never its end.
+TEST(QuietRules, LongReportKeepsItsEnd)
+{
+    struct Case {
+        const char* label;
+        std::string text;
+        size_t size;
+        size_t limit;
+        std::string head, tail;  // what is kept; tail empty: nothing left out
+    };
+    std::string lines;
+    for (int i = 0; i < 20; ++i)
+        lines += "line " + std::to_string(10 + i) + "\n";  // 8 bytes each
+    const std::string unbroken(100, 'x');
+    const Case cases[] = {
+        {"fits", "short\nreport\n", 14, 64, "short\nreport\n", ""},
+        {"exactly the limit", lines.substr(0, 64), 64, 64, lines.substr(0, 64), ""},
+        {"a zero ends it before the size", std::string("ab\0", 3) + lines, 3 + lines.size(), 64, "ab", ""},
+        {"lines: head and tail at line breaks", lines, lines.size(), 64, "line 10\nline 11\n",
+         lines.substr(lines.size() - 48)},
+        {"the tail starts after a break", lines, lines.size(), 60, "line 10\n",
+         lines.substr(lines.size() - 40)},
+        {"one line without breaks: cut at the budget", unbroken, unbroken.size(), 40, unbroken.substr(0, 10),
+         unbroken.substr(70)},
+        {"CR LF breaks", "first\r\nsecond line\r\n" + std::string(60, 'y') + "\r\nlast\r\n", 88, 40,
+         "first\r\n", "\nlast\r\n"},
+    };
+    for (const Case& c : cases) {
+        const ReportCut cut = CutReport(c.text.data(), c.size, c.limit);
+        EXPECT_EQ(c.head, c.text.substr(0, cut.headEnd)) << c.label;
+        if (c.tail.empty()) {
+            EXPECT_EQ(cut.headEnd, cut.tailStart) << c.label;
+            EXPECT_EQ(cut.headEnd, cut.length) << c.label;
+        } else {
+            EXPECT_EQ(c.tail, c.text.substr(cut.tailStart, cut.length - cut.tailStart)) << c.label;
+            EXPECT_EQ(c.size, cut.length) << c.label;
+            EXPECT_LE(cut.headEnd + (cut.length - cut.tailStart), c.limit) << c.label;
+        }
+    }
+}
+
 }  // namespace

@@ -169,6 +169,34 @@ TEST_F(QuietRun, ExitCodes)
     }
 }
 
+// A report longer than the log takes whole keeps its beginning and its
+// end, the reason and what was undone, and says what it left out.
+TEST_F(QuietRun, LongEngineReportKeepsItsEnd)
+{
+    Stage("standin_long_report.dll", nullptr);
+    WatchedRun r = run->RunWatched("/quiet /install");
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(1603u, r.exitCode);
+    std::vector<std::string> log = run->Log();
+    EXPECT_TRUE(LogInOrder(log, {"Engine: The setup script could not be carried out.", "Engine: Script: Install.xml",
+                                 "Engine: Step 0: copied C:\\kytest\\quietrun\\payload\\file-0.dat",
+                                 "Engine: Reason: There is not enough space on the disk. (error 112)",
+                                 "Engine: The changes the setup had made were undone.", "OnDllEnd  "}))
+        << Join(log);
+    size_t kept = 0;
+    int cuts = 0;
+    for (const std::string& line : log) {
+        if (line.rfind("Engine: [... ", 0) == 0 && line.find(" bytes of the report left out here ...]") != std::string::npos)
+            ++cuts;
+        else if (line.rfind("Engine: ", 0) == 0)
+            kept += line.size() - 8;
+    }
+    EXPECT_EQ(1, cuts) << Join(log);
+    EXPECT_LE(kept, 65536u);
+    EXPECT_GT(kept, 60000u);
+    EXPECT_EQ(-1, FindMessage(log, "Engine: Step 1500: copied C:\\kytest\\quietrun\\payload\\file-1500.dat"));
+}
+
 // Without /quiet whatever the command line holds is not looked at: the
 // window opens as by a double click, and the log has no line of its own.
 TEST_F(QuietRun, WithoutQuietTheCommandLineIsIgnored)

@@ -4,10 +4,13 @@
 // records how it was called in C:\kytest\engine-call.txt.
 // In quiet mode an engine built with STANDIN_REPORT first sends a text of
 // another kind, which the front end must not take, then its report, the
-// way the engine sends what it would have shown.
+// way the engine sends what it would have shown. STANDIN_LONG_REPORT makes
+// that report far longer than the front end logs whole, with its reason
+// and what was undone at its end, as the engine writes them.
 #include "engine/Worklane.h"
 
 #include <cstdio>
+#include <string>
 
 #ifdef STANDIN_COMPANION
 // From the companion library beside the engine, bound when the engine loads.
@@ -26,6 +29,19 @@ void Record(const char* script, int mode, bool ownerOk)
     fprintf(f, "%s|%d|%d", script, mode, ownerOk ? 1 : 0);
     fclose(f);
 }
+
+#ifdef STANDIN_LONG_REPORT
+std::string LongReport()
+{
+    std::string text = "The setup script could not be carried out.\r\nScript: Install.xml\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "Step " + std::to_string(i) + ": copied C:\\kytest\\quietrun\\payload\\file-" +
+                std::to_string(i) + ".dat\r\n";
+    return text + "Reason: There is not enough space on the disk. (error 112)\r\n"
+                  "The changes the setup had made were undone.";
+}
+#define STANDIN_REPORT LongReport().c_str()
+#endif
 
 #ifdef STANDIN_REPORT
 void Send(HWND hWnd, ULONG_PTR tag, const char* text)
