@@ -11,6 +11,7 @@
 #include "framework/CWinApp.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
+#include "support/AccessRules.h"
 #include "support/CProcessLog.h"
 #include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
@@ -434,11 +435,35 @@ void CSetupDlg::OnBtnClose()
     // A quiet run asks the uninstaller copy to keep its window hidden.
     sei.nShow = Quiet() ? SW_HIDE : SW_SHOW;
 
-    if (FileExists(file)) {
+    // The copy is held open, others allowed only to read it, from its check
+    // until its process has started: what was checked is what runs.
+    UninstallerFacts facts = {};
+    facts.found = FileExists(file);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (facts.found) {
+        held = CreateFileA(file, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        facts.opened = held != INVALID_HANDLE_VALUE;
+        BY_HANDLE_FILE_INFORMATION info = {};
+        if (facts.opened && GetFileInformationByHandle(held, &info)) {
+            facts.attributes = info.dwFileAttributes;
+            facts.links = info.nNumberOfLinks;
+            facts.adminsOnly = trust::HandleOnlyAdministratorsMayChange(held);
+        } else {
+            DWORD attributes = GetFileAttributesA(file);
+            facts.folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        }
+    }
+    const UninstallerVerdict verdict = JudgeUninstallerCopy(facts);
+    if (verdict.start) {
         ShellExecuteExA(&sei);
         if (sei.hProcess)
             CloseHandle(sei.hProcess);
+    } else if (verdict.refusal) {
+        theLog.Write("Uninstaller copy not started: %s: %s", file.c_str(), verdict.refusal);
     }
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
     theLog.Write("KYINSTALL_MESSAGE: Run me.");
     DelMe();
     CDialog::OnOK();

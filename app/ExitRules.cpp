@@ -88,3 +88,22 @@ RemovalPlan PlanRemoval(const RemovalFacts& facts)
     plan.programPathWhole = facts.programPathAnswer > 0 && facts.programPathAnswer < kProgramPathBuffer;
     return plan;
 }
+
+UninstallerVerdict JudgeUninstallerCopy(const UninstallerFacts& facts)
+{
+    if (!facts.found)
+        return {false, nullptr};
+    if (facts.folder)
+        return {false, "a folder, not a program"};
+    if (!facts.opened)
+        return {false, "it cannot be opened and held"};
+    if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return {false, "a folder, not a program"};
+    if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return {false, "a link to somewhere else, not a file"};
+    if (facts.links != 1)
+        return {false, "the file has other names as well"};
+    if (!facts.adminsOnly)
+        return {false, "others than the administrators may change it"};
+    return {true, nullptr};
+}

@@ -56,3 +56,26 @@ struct RemovalPlan {
 // the program, which would hand the self-removal another file's name. An
 // answer of 0 is a failed call.
 RemovalPlan PlanRemoval(const RemovalFacts& facts);
+
+// What the exit sequence learns about the uninstaller copy in the
+// temporary folder, through the one handle it holds on it.
+struct UninstallerFacts {
+    bool found;         // the file search found something of that name
+    bool opened;        // opened for reading, others may only read it too
+    bool folder;        // what holds the name is a folder
+    DWORD attributes;   // of the opened file
+    DWORD links;        // the names the file has (hard links)
+    bool adminsOnly;    // its owner and access list let only administrators change it
+};
+
+// Whether to start it, and when not, why (for the log; null when there is
+// nothing there, which needs no line). Only the product's own copy is
+// started: a regular file with one name, not a link, that nobody but the
+// administrators could have written, so that nothing another user placed
+// there runs with the setup's rights. A folder of that name is no program:
+// the shell would open a window on it, which serves no one.
+struct UninstallerVerdict {
+    bool start;
+    const char* refusal;
+};
+UninstallerVerdict JudgeUninstallerCopy(const UninstallerFacts& facts);

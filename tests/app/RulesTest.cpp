@@ -131,6 +131,36 @@ TEST(ExitRules, RemovalPlanOverThePathLengths)
     }
 }
 
+// Only a regular file with one name, that only the administrators could
+// have written, is started; everything else found there is refused with a
+// reason, and an empty place needs no word.
+TEST(ExitRules, UninstallerCopyIsStartedOnlyWhenItIsTheProducts)
+{
+    const DWORD plain = FILE_ATTRIBUTE_ARCHIVE;
+    struct Case {
+        const char* what;
+        UninstallerFacts facts;
+        bool start;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"nothing there", {false, false, false, 0, 0, false}, false, false},
+        {"the product's own copy", {true, true, false, plain, 1, true}, true, false},
+        {"a read-only copy of its own", {true, true, false, FILE_ATTRIBUTE_READONLY, 1, true}, true, false},
+        {"others may change it", {true, true, false, plain, 1, false}, false, true},
+        {"a folder of that name", {true, false, true, 0, 0, false}, false, true},
+        {"a folder opened all the same", {true, true, false, FILE_ATTRIBUTE_DIRECTORY, 1, true}, false, true},
+        {"a link to another file", {true, true, false, plain | FILE_ATTRIBUTE_REPARSE_POINT, 1, true}, false, true},
+        {"a second name of another file", {true, true, false, plain, 2, true}, false, true},
+        {"found but held by someone writing it", {true, false, false, 0, 0, false}, false, true},
+    };
+    for (const Case& c : cases) {
+        const UninstallerVerdict v = JudgeUninstallerCopy(c.facts);
+        EXPECT_EQ(c.start, v.start) << c.what;
+        EXPECT_EQ(c.refused, v.refusal != nullptr) << c.what;
+    }
+}
+
 TEST(ReadRegString, ValuesOfEveryShape)
 {
     harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, kKey);

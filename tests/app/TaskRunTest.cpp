@@ -4,6 +4,7 @@
 #include "tests/app/SetupRun.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 
 using harness::FindMessage;
@@ -369,6 +370,7 @@ TEST_F(TaskRun, UninstallerCopyInTheTemporaryFolder)
     ASSERT_TRUE(run->WaitExit());
     ASSERT_TRUE(harness::WaitFor([] { return harness::FileExists(kUninstallerCall); }, 10000));
     harness::PumpFor(200);
+    EXPECT_EQ(-1, FindMessage(run->Log(), "Uninstaller copy not started: " + TempDir() + "KyUnInstall.exe: "));
     std::string call = harness::ReadFile(kUninstallerCall);
     std::string params = run->Dir().substr(0, run->Dir().size() - 1);
     std::string temp = TempDir().substr(0, TempDir().size() - 1);
@@ -379,14 +381,90 @@ TEST_F(TaskRun, UninstallerCopyInTheTemporaryFolder)
     EXPECT_EQ(temp + "\n", cwd);
     DeleteFileA((TempDir() + "KyUnInstall.exe").c_str());
 
-    // A folder of that name passes the existence test; nothing breaks.
+    // A folder of that name is no program: the shell is not asked to open
+    // it, and the log says so.
     Stage("standin_now.dll");
     CreateDirectoryA((TempDir() + "KyUnInstall.exe").c_str(), nullptr);
     ASSERT_TRUE(run->Start());
     run->Press(IDC_SETUP_CLOSE);
     ASSERT_TRUE(run->WaitExit());
-    EXPECT_TRUE(LogInOrder(run->Log(), {"KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
+    EXPECT_TRUE(LogInOrder(run->Log(), {"Uninstaller copy not started: " + TempDir() +
+                                            "KyUnInstall.exe: a folder, not a program",
+                                        "KYINSTALL_MESSAGE: Run me.", "DelMe  "}));
     RemoveDirectoryA((TempDir() + "KyUnInstall.exe").c_str());
+}
+
+// The Unix name of a Windows path, through Wine's own kernel32 export.
+std::string UnixName(const std::string& path)
+{
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    std::wstring wide(path.begin(), path.end());
+    char* unix = toUnix ? toUnix(wide.c_str()) : nullptr;
+    if (!unix)
+        return std::string();
+    std::string name = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return name;
+}
+
+// Runs a Unix command (Wine starts Unix programs but gives no handle to
+// wait on: the command leaves a flag file when it is done).
+bool RunUnix(const std::string& command)
+{
+    const std::string flag = "C:\\kytest\\unix-command.done";
+    DeleteFileA(flag.c_str());
+    std::string line = "/bin/sh -c \"" + command + "; touch '" + UnixName(flag) + "'\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    if (pi.hProcess)
+        CloseHandle(pi.hProcess);
+    if (pi.hThread)
+        CloseHandle(pi.hThread);
+    bool done = harness::WaitFor([&] { return harness::FileExists(flag); }, 10000);
+    DeleteFileA(flag.c_str());
+    return done;
+}
+
+// A program another user could have placed in the temporary folder is not
+// started: one that anyone may write, and one of another owner (under Wine
+// the Unix owner and mode stand for them). The log says why, and the exit
+// sequence goes on.
+TEST_F(TaskRun, PlantedUninstallerCopyIsNotStarted)
+{
+    struct Case {
+        const char* what;
+        const char* unixCommand;  // %s: the copy's Unix path
+    };
+    const Case cases[] = {
+        {"anyone may write it", "chmod 666 '%s'"},
+        {"another user owns it", "chown 65534 '%s'"},
+    };
+    const std::string copy = TempDir() + "KyUnInstall.exe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage("standin_now.dll");
+        ASSERT_TRUE(CopyFileA(StandIn("standin_uninstaller.exe").c_str(), copy.c_str(), FALSE));
+        const std::string unixCopy = UnixName(copy);
+        ASSERT_FALSE(unixCopy.empty());
+        char command[MAX_PATH * 2];
+        ASSERT_LT(snprintf(command, sizeof command, c.unixCommand, unixCopy.c_str()), static_cast<int>(sizeof command));
+        ASSERT_TRUE(RunUnix(command));
+        ASSERT_TRUE(run->Start());
+        run->Press(IDC_SETUP_CLOSE);
+        ASSERT_TRUE(run->WaitExit());
+        harness::PumpFor(1000);
+        EXPECT_FALSE(harness::FileExists(kUninstallerCall)) << "the planted copy ran";
+        EXPECT_TRUE(LogInOrder(run->Log(), {"Uninstaller copy not started: " + copy +
+                                                ": others than the administrators may change it",
+                                            "KYINSTALL_MESSAGE: Run me.", "DelMe  "}))
+            << Join(run->Log());
+        EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
 }
 
 }  // namespace
