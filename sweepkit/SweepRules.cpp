@@ -102,4 +102,45 @@ bool FinishCommandLine(const char* rundll32, const char* copy, const char* origi
     return true;
 }
 
+bool CopyName(const char* temp, DWORD unique, char* out, size_t cap)
+{
+    if (cap == 0)
+        return false;
+    static const char kHex[] = "0123456789ABCDEF";
+    char digits[9];
+    for (int i = 0; i < 8; ++i)
+        digits[i] = kHex[(unique >> (28 - 4 * i)) & 0xF];
+    digits[8] = 0;
+    size_t used = 0;
+    out[0] = 0;
+    const char* pieces[] = {temp, "swk", digits, ".tmp"};
+    for (const char* piece : pieces) {
+        if (!Append(out, cap, &used, piece)) {
+            out[0] = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoadedEventName(const char* copy, char* out, size_t cap)
+{
+    if (cap == 0)
+        return false;
+    const char* name = copy;
+    for (int i = 0; copy[i]; ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(copy[i])) && copy[i + 1])
+            ++i;
+        else if (copy[i] == '\\')
+            name = copy + i + 1;
+    }
+    size_t used = 0;
+    out[0] = 0;
+    if (!*name || !Append(out, cap, &used, "Sweepkit.Loaded.") || !Append(out, cap, &used, name)) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace sweepkit

@@ -30,4 +30,13 @@ bool MayRemoveProgram(const char* program, const char* library);
 // from the temporary copy with the original library's path.
 bool FinishCommandLine(const char* rundll32, const char* copy, const char* original, char* out, size_t cap);
 
+// The second stage's copy: temp (ending with a backslash) followed by
+// "swk", unique as eight hexadecimal digits, and ".tmp".
+bool CopyName(const char* temp, DWORD unique, char* out, size_t cap);
+
+// The event the second stage sets once rundll32 has loaded it, named
+// after its copy's file name, so that the first stage knows when it may
+// let go of the copy: "Sweepkit.Loaded." followed by that name.
+bool LoadedEventName(const char* copy, char* out, size_t cap);
+
 }  // namespace sweepkit

@@ -6,6 +6,7 @@
 // in the temporary folder finishes the work from a second rundll32, and
 // that copy is left for the next restart to delete. Plain Win32 and fixed
 // MAX_PATH buffers only: no C++ runtime to carry along.
+#include "support/AccessRules.h"
 #include "sweepkit/SweepRules.h"
 
 namespace {
@@ -113,34 +114,169 @@ bool SameContent(const char* a, const char* b)
     return same;
 }
 
-// Copies this library to a unique name in the temporary folder and starts
-// rundll32 on the copy there, so that no process of ours keeps the
-// program's folder as its current one.
+// Reads the whole of a file from its start into the buffer's chunks and
+// hands each chunk to the visitor; FALSE on a read error.
+template <class Visit>
+bool ReadChunks(HANDLE file, Visit visit)
+{
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return false;
+    BYTE chunk[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr))
+            return false;
+        if (got == 0)
+            return true;
+        if (!visit(chunk, got))
+            return false;
+    }
+}
+
+bool WriteAll(HANDLE to, HANDLE from)
+{
+    return ReadChunks(from, [to](const BYTE* data, DWORD size) {
+        DWORD put = 0;
+        return WriteFile(to, data, size, &put, nullptr) && put == size;
+    });
+}
+
+// The held copy holds exactly what the held original holds.
+bool SameBytes(HANDLE copy, HANDLE original)
+{
+    LARGE_INTEGER a = {}, b = {};
+    if (!GetFileSizeEx(copy, &a) || !GetFileSizeEx(original, &b) || a.QuadPart != b.QuadPart)
+        return false;
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(copy, start, nullptr, FILE_BEGIN))
+        return false;
+    return ReadChunks(original, [copy](const BYTE* data, DWORD size) {
+        BYTE other[4096];
+        DWORD got = 0;
+        if (!ReadFile(copy, other, size, &got, nullptr) || got != size)
+            return false;
+        for (DWORD i = 0; i < size; ++i) {
+            if (other[i] != data[i])
+                return false;
+        }
+        return true;
+    });
+}
+
+void CloseIfOpen(HANDLE& h)
+{
+    if (h && h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    h = nullptr;
+}
+
+constexpr int kCopyAttempts = 3;
+constexpr int kNamesPerAttempt = 16;
+constexpr DWORD kLoadedLimitMs = 30000;
+
+enum class Attempt { Started, TryAgain, GiveUp };
+
+// One try at the second stage under a new name. The copy is written with
+// rules that let only the administrators open it, then held open with
+// sharing that lets others only read it (no writing, no deleting, no
+// renaming over it), checked through that handle to be this library's
+// bytes with those rules, and held until the second stage says rundll32
+// has loaded it. A copy someone changed before it was held fails the
+// check and is never started.
+Attempt TryFinish(HANDLE original, const char* self, const char* temp, const char* rundll32, DWORD seed)
+{
+    trust::AdminOnlyRules rules;
+    if (!rules.Attributes())
+        return Attempt::GiveUp;
+    char copy[MAX_PATH];
+    HANDLE writing = INVALID_HANDLE_VALUE;
+    for (int i = 0; i < kNamesPerAttempt && writing == INVALID_HANDLE_VALUE; ++i) {
+        if (!CopyName(temp, seed + static_cast<DWORD>(i) * 0x9E3779B9u, copy, sizeof copy))
+            return Attempt::GiveUp;
+        writing = CreateFileA(copy, GENERIC_WRITE, 0, rules.Attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (writing == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return Attempt::GiveUp;
+    }
+    if (writing == INVALID_HANDLE_VALUE)
+        return Attempt::GiveUp;
+    bool written = WriteAll(writing, original);
+    CloseHandle(writing);
+    if (!written) {
+        DeleteFileA(copy);
+        return Attempt::GiveUp;
+    }
+
+    HANDLE held = CreateFileA(copy, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool own = held != INVALID_HANDLE_VALUE && GetFileInformationByHandle(held, &info) &&
+               !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+               trust::HandleOnlyAdministratorsMayChange(held) && SameBytes(held, original);
+    char eventName[MAX_PATH + 32];
+    char line[3 * MAX_PATH + 64];
+    HANDLE loaded = nullptr;
+    if (own && LoadedEventName(copy, eventName, sizeof eventName) &&
+        FinishCommandLine(rundll32, copy, self, line, sizeof line)) {
+        // An event of that name made by someone else could be set before
+        // rundll32 has loaded anything: then this name is not used.
+        loaded = CreateEventA(rules.Attributes(), TRUE, FALSE, eventName);
+        if (loaded && GetLastError() == ERROR_ALREADY_EXISTS)
+            CloseIfOpen(loaded);
+    }
+    if (!loaded) {
+        CloseIfOpen(held);
+        DeleteFileA(copy);
+        return own ? Attempt::GiveUp : Attempt::TryAgain;
+    }
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    Attempt result = Attempt::GiveUp;
+    if (CreateProcessA(rundll32, line, nullptr, nullptr, FALSE, 0, nullptr, temp, &si, &pi)) {
+        HANDLE waits[2] = {loaded, pi.hProcess};
+        DWORD w = WaitForMultipleObjects(2, waits, FALSE, kLoadedLimitMs);
+        if (w == WAIT_OBJECT_0) {
+            result = Attempt::Started;
+        } else if (w != WAIT_OBJECT_0 + 1) {
+            // Not loaded in time: the copy is let go only once nothing can
+            // load it any more.
+            TerminateProcess(pi.hProcess, 1);
+            WaitForSingleObject(pi.hProcess, kLoadedLimitMs);
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseIfOpen(loaded);
+    CloseIfOpen(held);
+    if (result != Attempt::Started)
+        DeleteFileA(copy);
+    return result;
+}
+
+// Starts the second stage from a copy of this library in the temporary
+// folder, so that no process of ours keeps the program's folder as its
+// current one and the library's own file can go. The original is held
+// open against writing while it is copied and compared.
 bool StartFinish(const char* self, const char* temp)
 {
     char system[MAX_PATH];
     char rundll32[MAX_PATH];
-    char copy[MAX_PATH];
     UINT n = GetSystemDirectoryA(system, MAX_PATH);
-    if (n == 0 || n + sizeof "\\rundll32.exe" > MAX_PATH || !GetTempFileNameA(temp, "swk", 0, copy))
+    if (n == 0 || n + sizeof "\\rundll32.exe" > MAX_PATH)
         return false;
     lstrcpyA(rundll32, system);
     lstrcatA(rundll32, "\\rundll32.exe");
-    char line[3 * MAX_PATH + 64];
-    if (!CopyFileA(self, copy, FALSE) || !FinishCommandLine(rundll32, copy, self, line, sizeof line)) {
-        DeleteFileA(copy);
+    HANDLE original = CreateFileA(self, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (original == INVALID_HANDLE_VALUE)
         return false;
-    }
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(rundll32, line, nullptr, nullptr, FALSE, 0, nullptr, temp, &si, &pi)) {
-        DeleteFileA(copy);
-        return false;
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
+    const DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    Attempt attempt = Attempt::TryAgain;
+    for (int i = 0; i < kCopyAttempts && attempt == Attempt::TryAgain; ++i)
+        attempt = TryFinish(original, self, temp, rundll32, seed + static_cast<DWORD>(i) * 0x10001u);
+    CloseHandle(original);
+    return attempt == Attempt::Started;
 }
 
 void SweepProgram(const char* commandLine)
@@ -162,6 +298,21 @@ void SweepProgram(const char* commandLine)
     if (!haveTemp || !StartFinish(self, temp)) {
         DeleteAtRestart(self);
         DeleteAtRestart(folder);
+    }
+}
+
+// Tells the first stage that rundll32 has loaded this copy, so that it
+// lets go of the file.
+void SayLoaded()
+{
+    char self[MAX_PATH], eventName[MAX_PATH + 32];
+    DWORD n = GetModuleFileNameA(g_self, self, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || !LoadedEventName(self, eventName, sizeof eventName))
+        return;
+    HANDLE loaded = OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName);
+    if (loaded) {
+        SetEvent(loaded);
+        CloseHandle(loaded);
     }
 }
 
@@ -203,5 +354,6 @@ extern "C" void __stdcall Sweepkit(HWND, HINSTANCE, LPSTR commandLine, int)
 
 extern "C" void __stdcall SweepkitFinish(HWND, HINSTANCE, LPSTR commandLine, int)
 {
+    SayLoaded();
     FinishSweep(commandLine);
 }

@@ -97,5 +97,34 @@ TEST(SweepkitRules, FinishCommandLine)
                  line);
 }
 
+// The copy's name and the event named after it, and neither written past
+// its buffer.
+TEST(SweepkitRules, CopyAndEventNames)
+{
+    char name[MAX_PATH];
+    ASSERT_TRUE(CopyName("C:\\users\\me\\Temp\\", 0x00A1B2C3u, name, sizeof name));
+    EXPECT_STREQ("C:\\users\\me\\Temp\\swk00A1B2C3.tmp", name);
+    const char* temp = "C:\\T\\";  // 5 bytes: with "swk", 8 digits and ".tmp", 20 and a zero
+    EXPECT_TRUE(CopyName(temp, 0xFFFFFFFFu, name, 21));
+    EXPECT_STREQ("C:\\T\\swkFFFFFFFF.tmp", name);
+    EXPECT_FALSE(CopyName(temp, 1, name, 20));
+    EXPECT_STREQ("", name);
+
+    struct Case { const char* copy; const char* event; };
+    const Case cases[] = {
+        {"C:\\users\\me\\Temp\\swk00A1B2C3.tmp", "Sweepkit.Loaded.swk00A1B2C3.tmp"},
+        {"swk1.tmp", "Sweepkit.Loaded.swk1.tmp"},
+        {"C:\\Temp\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        char event[64];
+        EXPECT_EQ(c.event != nullptr, LoadedEventName(c.copy, event, sizeof event)) << c.copy;
+        EXPECT_STREQ(c.event ? c.event : "", event) << c.copy;
+    }
+    char small[24];
+    EXPECT_FALSE(LoadedEventName("C:\\Temp\\swk00A1B2C3.tmp", small, sizeof small));
+    EXPECT_STREQ("", small);
+}
+
 }  // namespace
 }  // namespace sweepkit
