@@ -301,8 +301,10 @@ void SweepProgram(const char* commandLine)
     }
 }
 
-// Tells the first stage that rundll32 has loaded this copy, so that it
-// lets go of the file.
+// Tells the first stage that rundll32 has loaded this copy and that it
+// has read what it needs of it, so that the first stage lets go of the
+// file. A second stage that refuses its work says nothing: its end tells
+// the first stage as much.
 void SayLoaded()
 {
     char self[MAX_PATH], eventName[MAX_PATH + 32];
@@ -325,6 +327,9 @@ void FinishSweep(const char* commandLine)
         SamePath(self, original) || !IsFile(original) || !SameContent(self, original) ||
         !FolderOf(original, folder, sizeof folder))
         return;
+    // The copy has been compared while the first stage still holds it;
+    // from here on nothing reads it again.
+    SayLoaded();
     if (DeleteWhenFree(original, kWaitLimitMs)) {
         RemoveFolderIfEmpty(folder, kFolderLimitMs);
     } else {
@@ -354,6 +359,5 @@ extern "C" void __stdcall Sweepkit(HWND, HINSTANCE, LPSTR commandLine, int)
 
 extern "C" void __stdcall SweepkitFinish(HWND, HINSTANCE, LPSTR commandLine, int)
 {
-    SayLoaded();
     FinishSweep(commandLine);
 }

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <set>
+#include <thread>
 
 namespace enginetest {
 namespace {
@@ -337,6 +341,162 @@ TEST(Sweepkit, FinishingStageDeletesOnlyACopyOfItself)
     EXPECT_FALSE(harness::FileExists(installed.library));
     EXPECT_TRUE(harness::FileExists(installed.program)) << "the folder still holds the program, so it stays";
     EXPECT_NE(std::string::npos, PendingDeletes().find(Lower(copy) + "\n"));
+}
+
+// The temporary copies there now, found by their pattern alone.
+std::vector<std::string> CopiesNow()
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((TempFolder() + "\\swk*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        names.push_back(TempFolder() + "\\" + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// A watcher of the temporary folder that tries to put its own library in
+// place of every new swk*.tmp from the moment it appears, as long as it is
+// there, in every way a program of the same user has: copying over it,
+// writing into it, moving another file over it, deleting it and making it
+// again. Landed counts the tries that succeeded.
+class Swapper {
+public:
+    explicit Swapper(const std::string& foreign) : m_foreign(foreign), m_bytes(harness::ReadFile(foreign))
+    {
+        for (const std::string& c : CopiesNow())
+            m_old.insert(c);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Swapper() { Stop(); }
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int Races() const { return m_races; }
+    int Landed() const { return m_landed; }
+    // Every copy that appeared while it watched (to remove afterwards).
+    std::vector<std::string> Seen() const { return std::vector<std::string>(m_seen.begin(), m_seen.end()); }
+
+private:
+    void Run()
+    {
+        const std::string staged = TempFolder() + "\\ky-swapper-staged.dll";
+        unsigned round = 0;
+        while (!m_stop) {
+            for (const std::string& c : CopiesNow()) {
+                if (m_old.count(c))
+                    continue;
+                if (m_seen.insert(c).second)
+                    ++m_races;
+                m_landed += Attack(c, staged, round++) ? 1 : 0;
+            }
+        }
+        DeleteFileA(staged.c_str());
+    }
+
+    bool Attack(const std::string& copy, const std::string& staged, unsigned round)
+    {
+        switch (round % 4) {
+        case 0:
+            return CopyFileA(m_foreign.c_str(), copy.c_str(), FALSE) != FALSE;
+        case 1: {
+            HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+            if (f == INVALID_HANDLE_VALUE)
+                return false;
+            DWORD put = 0;
+            bool done = SetEndOfFile(f) &&
+                        WriteFile(f, m_bytes.data(), static_cast<DWORD>(m_bytes.size()), &put, nullptr) &&
+                        put == m_bytes.size();
+            CloseHandle(f);
+            return done;
+        }
+        case 2:
+            return CopyFileA(m_foreign.c_str(), staged.c_str(), FALSE) &&
+                   MoveFileExA(staged.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING);
+        default:
+            return DeleteFileA(copy.c_str()) && CopyFileA(m_foreign.c_str(), copy.c_str(), TRUE);
+        }
+    }
+
+    const std::string m_foreign;
+    const std::string m_bytes;
+    std::set<std::string> m_old;
+    std::set<std::string> m_seen;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_races{0};
+    std::atomic<int> m_landed{0};
+    std::thread m_thread;
+};
+
+// The watcher swaps its library in for a copy that is only written and
+// then started, as the second stage was started before; against the one
+// Sweepkit writes, holds and checks it loses every time: its library is
+// never loaded, and each sweep either finishes or leaves its files to the
+// next restart.
+TEST(Sweepkit, SwappedCopyIsNeverLoaded)
+{
+    const std::string marker = TempFolder() + "\\ky-swapped-loaded.txt";
+    const std::string foreign = TestBinFolder() + "\\SwappedSweepkit.dll";
+    const std::string library = TestBinFolder() + "\\Sweepkit.dll";
+    ASSERT_TRUE(harness::FileExists(foreign));
+    DeleteFileA(marker.c_str());
+
+    int controls = 0;
+    {
+        Swapper swapper(foreign);
+        for (int i = 0; i < 5 && !harness::FileExists(marker); ++i, ++controls) {
+            std::string copy = TempFolder() + "\\swkC0FFEE" + std::to_string(i) + ".tmp";
+            ASSERT_TRUE(CopyFileA(library.c_str(), copy.c_str(), FALSE));
+            Rundll run("\"" + copy + "\",_SweepkitFinish@16 \"" + TempFolder() + "\\nothing-here.dll\"", TempFolder());
+            EXPECT_TRUE(run.WaitForAll(10000));
+        }
+        swapper.Stop();
+        for (const std::string& c : swapper.Seen())
+            DeleteFileA(c.c_str());
+    }
+    ASSERT_TRUE(harness::FileExists(marker)) << "the watcher never got its library loaded from an unheld copy in "
+                                             << controls << " tries: it would prove nothing below";
+    DeleteFileA(marker.c_str());
+
+    constexpr int kSweeps = 12;
+    int finished = 0, leftToRestart = 0;
+    Swapper swapper(foreign);
+    for (int i = 0; i < kSweeps; ++i) {
+        Installed installed("sweep-race-" + std::to_string(i), "KyInstall.exe");
+        {
+            Rundll run(installed.FormB(installed.program), TempFolder());
+            ASSERT_TRUE(run.Started());
+            run.WaitUntilGone({installed.program, installed.library, installed.folder}, kGoneWithinMs);
+            EXPECT_TRUE(run.WaitForAll(kRundllLimitMs));
+        }
+        EXPECT_FALSE(harness::FileExists(installed.program)) << i;
+        if (!harness::FileExists(installed.library)) {
+            ++finished;
+        } else {
+            ++leftToRestart;
+            EXPECT_NE(std::string::npos, PendingDeletes().find(Lower(installed.library) + "\n")) << i;
+        }
+    }
+    swapper.Stop();
+    printf("Swap races: %d copies attacked over %d sweeps, %d overwrites landed; %d sweeps finished, %d left to the "
+           "restart; the swapped library was loaded %s (against unheld copies: loaded within %d of them)\n",
+           swapper.Races(), kSweeps, swapper.Landed(), finished, leftToRestart,
+           harness::FileExists(marker) ? "AT LEAST ONCE" : "never", controls + 1);
+    fflush(stdout);
+    EXPECT_FALSE(harness::FileExists(marker)) << harness::ReadFile(marker);
+    EXPECT_GE(swapper.Races(), kSweeps);
+    for (const std::string& c : swapper.Seen())
+        DeleteFileA(c.c_str());
 }
 
 }  // namespace
