@@ -1,6 +1,7 @@
 #include "engine/Steps.h"
 
 #include "engine/Undo.h"
+#include "support/AccessRules.h"
 
 namespace worklane {
 
@@ -16,6 +17,18 @@ struct Entry {
     DWORD attributes;
     ULONGLONG size;
 };
+
+// A copy into the temporary folder is made with rules that let only the
+// administrators change it: whatever waits there for the setup to start
+// it (the uninstaller copy) is started only when nobody else could have
+// written it, and the user's own unelevated programs may write the
+// folder.
+bool InTemporaryFolder(const std::string& path)
+{
+    char temp[MAX_PATH];
+    DWORD n = GetTempPathA(MAX_PATH, temp);
+    return n > 0 && n < MAX_PATH && IsSameOrInside(path, FolderOf(std::string(temp) + "x"));
+}
 
 bool InUse(DWORD code)
 {
@@ -84,7 +97,8 @@ public:
     DWORD m_code = 0;  // the system's error behind the last failure, if any
 
 private:
-    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes);
+    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
+                            SECURITY_ATTRIBUTES* rules);
 };
 
 // Creates the folder and every missing folder above it. A folder that is
@@ -177,14 +191,16 @@ StepResult Changes::PrepareFile(const std::string& path, Place place)
 }
 
 // The copy keeps the source's attributes and time of last change, as the
-// system's own copy does.
-StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes)
+// system's own copy does. With rules, it is a new file that has had them
+// from its creation on.
+StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
+                                 SECURITY_ATTRIBUTES* rules)
 {
     HANDLE source = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (source == INVALID_HANDLE_VALUE)
         return FailCode(GetLastError(), from);
-    HANDLE target = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE target = CreateFileA(to.c_str(), GENERIC_WRITE, 0, rules, rules ? CREATE_NEW : CREATE_ALWAYS,
                                 (attributes & ~FILE_ATTRIBUTE_DIRECTORY) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
@@ -233,9 +249,11 @@ StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, 
     StepResult r = PrepareFile(to, place);
     if (r != StepResult::Done)
         return r;
+    trust::AdminOnlyRules adminOnly;
+    SECURITY_ATTRIBUTES* rules = InTemporaryFolder(to) ? adminOnly.Attributes() : nullptr;
     for (;;) {
-        if (size > kWholeFileCopy) {
-            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (size > kWholeFileCopy || rules) {
+            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY, rules);
             if (r == StepResult::Failed && InUse(m_code)) {
                 r = AskInUse(m_at);
                 if (r == StepResult::Done)

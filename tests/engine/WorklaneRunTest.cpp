@@ -3,6 +3,9 @@
 // box before or during their steps.
 #include "tests/engine/EngineHost.h"
 
+#include <aclapi.h>
+#include <algorithm>
+#include <sddl.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -316,6 +319,72 @@ TEST_F(WorklaneRun, BadScriptsStopBeforeAnyStep)
         EXPECT_FALSE(harness::FileExists(scratch / "marker")) << c.what;
         EXPECT_EQ(c.caption, box.caption) << c.what;
     }
+}
+
+// The allow entries of a file's access list, as "SID:mask".
+std::vector<std::string> GrantsOf(const std::string& path)
+{
+    std::vector<std::string> grants;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "no access list for " << path;
+        return grants;
+    }
+    for (WORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        char* sid = nullptr;
+        if (GetAce(dacl, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            ConvertSidToStringSidA(&ace->SidStart, &sid)) {
+            char mask[16];
+            wsprintfA(mask, ":%lx", ace->Mask);
+            grants.push_back(std::string(sid) + mask);
+        }
+        LocalFree(sid);
+    }
+    LocalFree(sd);
+    return grants;
+}
+
+// What a script copies into the temporary folder gets rules for the
+// administrators and the system alone from its creation on; a copy
+// anywhere else keeps what its folder gives. Under Wine the rules show as
+// the Unix mode: a file with them grants everyone else nothing, where a
+// plain copy lets everyone read it (on Windows the owner and the list
+// themselves are the administrators').
+TEST_F(WorklaneRun, CopiesIntoTheTemporaryFolderAreForAdministratorsOnly)
+{
+    const std::string temp = TempFolder() + "\\ky-admin-copy";
+    const std::string installed = ShellFolder(CSIDL_COMMON_APPDATA) + "\\ky-admin-install";
+    harness::RemoveTree(temp);
+    harness::RemoveTree(installed);
+    WriteText(scratch / "payload.txt", "the product's own");
+    WriteText(scratch / "big.bin", std::string(5 * 1024 * 1024, 'b'));
+    std::string script = Script("admin.xml",
+        "<script product=\"Admin\" installdir=\"{commonappdata}\\ky-admin-install\">\n"
+        "  <copy from=\"payload.txt\" to=\"{temp}\\ky-admin-copy\\KyUnInstall.exe\"/>\n"
+        "  <copy from=\"big.bin\" to=\"{temp}\\ky-admin-copy\\big.bin\"/>\n"
+        "  <copy from=\"payload.txt\" to=\"{installdir}\\readme.txt\"/>\n"
+        "</script>\n");
+    RunResult r = host.Run(script);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_EQ(0u, r.wParam) << (r.boxes.empty() ? "" : r.boxes[0].text);
+    auto everyone = [](const std::vector<std::string>& grants) {
+        return std::count_if(grants.begin(), grants.end(),
+                             [](const std::string& g) { return g.rfind("S-1-1-0:", 0) == 0; });
+    };
+    for (const char* name : {"KyUnInstall.exe", "big.bin"}) {
+        const std::vector<std::string> grants = GrantsOf(temp + "\\" + name);
+        EXPECT_FALSE(grants.empty()) << name;
+        EXPECT_EQ(0, everyone(grants)) << name << ": " << Joined(grants);
+    }
+    EXPECT_EQ("the product's own", ReadText(temp + "\\KyUnInstall.exe"));
+    EXPECT_EQ(5u * 1024 * 1024, ReadText(temp + "\\big.bin").size());
+    const std::vector<std::string> plain = GrantsOf(installed + "\\readme.txt");
+    EXPECT_EQ(1, everyone(plain)) << Joined(plain);
+    harness::RemoveTree(temp);
+    harness::RemoveTree(installed);
 }
 
 TEST_F(WorklaneRun, MissingScriptIsReported)
