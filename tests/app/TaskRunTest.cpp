@@ -394,6 +394,28 @@ TEST_F(TaskRun, UninstallerCopyInTheTemporaryFolder)
     RemoveDirectoryA((TempDir() + "KyUnInstall.exe").c_str());
 }
 
+// The product's own uninstaller copy, placed by the real engine from a
+// script, is started by the exit sequence of the same run.
+TEST_F(TaskRun, UninstallerCopyPlacedByTheScriptIsStarted)
+{
+    Stage(nullptr);
+    run.reset(new SetupRun("own-uninstaller"));
+    const std::string copy = TempDir() + "KyUnInstall.exe";
+    ASSERT_TRUE(CopyFileA(StandIn("standin_uninstaller.exe").c_str(), (run->Dir() + "uninstaller.exe").c_str(),
+                          FALSE));
+    harness::WriteFile(run->Dir() + "Install.xml",
+                       "<script product=\"Corvalene\" installdir=\"{temp}\\ky-own-uninstaller\">\n"
+                       "  <copy from=\"uninstaller.exe\" to=\"{temp}\\KyUnInstall.exe\"/>\n"
+                       "</script>\n");
+    WatchedRun r = run->RunWatched("/quiet /install");
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(0u, r.exitCode) << Join(run->Log());
+    EXPECT_TRUE(harness::WaitFor([] { return harness::FileExists(kUninstallerCall); }, 10000)) << Join(run->Log());
+    EXPECT_EQ(-1, FindMessage(run->Log(), "Uninstaller copy not started: " + copy + ": ")) << Join(run->Log());
+    harness::PumpFor(300);
+    EXPECT_TRUE(DeleteFileA(copy.c_str()));
+}
+
 // The Unix name of a Windows path, through Wine's own kernel32 export.
 std::string UnixName(const std::string& path)
 {
