@@ -489,9 +489,9 @@ TEST(Sweepkit, SwappedCopyIsNeverLoaded)
     }
     swapper.Stop();
     printf("Swap races: %d copies attacked over %d sweeps, %d overwrites landed; %d sweeps finished, %d left to the "
-           "restart; the swapped library was loaded %s (against unheld copies: loaded within %d of them)\n",
+           "restart; the swapped library was loaded %s (against unheld copies: loaded at try %d)\n",
            swapper.Races(), kSweeps, swapper.Landed(), finished, leftToRestart,
-           harness::FileExists(marker) ? "AT LEAST ONCE" : "never", controls + 1);
+           harness::FileExists(marker) ? "AT LEAST ONCE" : "never", controls);
     fflush(stdout);
     EXPECT_FALSE(harness::FileExists(marker)) << harness::ReadFile(marker);
     EXPECT_GE(swapper.Races(), kSweeps);
