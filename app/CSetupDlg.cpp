@@ -443,9 +443,9 @@ void CSetupDlg::OnBtnClose()
     if (facts.found) {
         held = CreateFileA(file, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        facts.opened = held != INVALID_HANDLE_VALUE;
         BY_HANDLE_FILE_INFORMATION info = {};
-        if (facts.opened && GetFileInformationByHandle(held, &info)) {
+        facts.opened = held != INVALID_HANDLE_VALUE && GetFileInformationByHandle(held, &info);
+        if (facts.opened) {
             facts.attributes = info.dwFileAttributes;
             facts.links = info.nNumberOfLinks;
             facts.adminsOnly = trust::HandleOnlyAdministratorsMayChange(held);

@@ -114,8 +114,8 @@ bool SameContent(const char* a, const char* b)
     return same;
 }
 
-// Reads the whole of a file from its start into the buffer's chunks and
-// hands each chunk to the visitor; FALSE on a read error.
+// Reads a file from its start in chunks of 4 KiB and hands each to the
+// visitor; FALSE on a read error or when the visitor says stop.
 template <class Visit>
 bool ReadChunks(HANDLE file, Visit visit)
 {
@@ -216,18 +216,21 @@ Attempt TryFinish(HANDLE original, const char* self, const char* temp, const cha
     char eventName[MAX_PATH + 32];
     char line[3 * MAX_PATH + 64];
     HANDLE loaded = nullptr;
+    Attempt otherwise = own ? Attempt::GiveUp : Attempt::TryAgain;
     if (own && LoadedEventName(copy, eventName, sizeof eventName) &&
         FinishCommandLine(rundll32, copy, self, line, sizeof line)) {
         // An event of that name made by someone else could be set before
         // rundll32 has loaded anything: then this name is not used.
         loaded = CreateEventA(rules.Attributes(), TRUE, FALSE, eventName);
-        if (loaded && GetLastError() == ERROR_ALREADY_EXISTS)
+        if (loaded && GetLastError() == ERROR_ALREADY_EXISTS) {
             CloseIfOpen(loaded);
+            otherwise = Attempt::TryAgain;
+        }
     }
     if (!loaded) {
         CloseIfOpen(held);
         DeleteFileA(copy);
-        return own ? Attempt::GiveUp : Attempt::TryAgain;
+        return otherwise;
     }
 
     STARTUPINFOA si = {};

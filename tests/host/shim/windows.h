@@ -24,6 +24,8 @@ typedef const char* LPCSTR;
 #endif
 
 #define MAX_PATH 260
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x400
 #define CP_ACP 0
 #define RDH_RECTANGLES 1
 #define BI_RGB 0
