@@ -2,6 +2,7 @@
 #include "dialogs/MessageText.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
+#include "support/FrontTexts.h"
 #include "support/PathHelpers.h"
 
 namespace {
@@ -29,7 +30,7 @@ BOOL CConfirmDlg::OnInitDialog()
         {&m_btnYes, IDB_CONFIRM_YES_HOT, IDB_CONFIRM_YES_REST},
     };
     for (const Faces& f : faces) {
-        f.button->LoadFaces(f.hot, kSkinKey, f.rest, kSkinKey);
+        f.button->LoadFaces(PictureId(f.hot), kSkinKey, PictureId(f.rest), kSkinKey);
         f.button->SetFaceColor(SKC_FILL_HOT, kDialogFaceHot, TRUE);
         f.button->SetFaceColor(SKC_FILL_REST, kDialogFace, TRUE);
         f.button->SetSeeThrough(TRUE);

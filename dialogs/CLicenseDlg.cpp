@@ -2,6 +2,7 @@
 #include "framework/CFile.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
+#include "support/FrontTexts.h"
 #include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
@@ -28,6 +29,12 @@ void CLicenseDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CLicenseDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The template's words are English; another language puts its own.
+    if (FrontLanguage() != Language::English) {
+        SetWindowText(Say(FrontText::LicenseCaption));
+        m_btnAgree.SetWindowText(Say(FrontText::LicenseAgree));
+        m_btnCancel.SetWindowText(Say(FrontText::LicenseCancel));
+    }
     UpdateData(FALSE);
     CSkinButton* const buttons[] = {&m_btnCancel, &m_btnAgree};
     for (CSkinButton* button : buttons) {
@@ -39,11 +46,16 @@ BOOL CLicenseDlg::OnInitDialog()
 }
 
 // The license lies next to the program, or in one of two product folders
-// below it. A file another program holds open is skipped. The bytes go
+// below it; in a language other than English its own file beside
+// license.txt comes first. A file another program holds open is skipped. The bytes go
 // into the box as they are; the box shows them up to a zero byte.
 void CLicenseDlg::ReadLicense()
 {
+    char own[32] = "";
+    if (FrontLanguage() == Language::English || !LanguageFileName("license.txt", own, sizeof own))
+        lstrcpynA(own, "license.txt", sizeof own);
     const char* candidates[] = {
+        own,
         "license.txt",
         "lumenprogram\\license.txt",
         "dornvaleprogram\\license.txt",

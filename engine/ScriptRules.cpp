@@ -1,5 +1,7 @@
 #include "engine/ScriptRules.h"
 
+#include "engine/EngineTexts.h"
+
 #include <shlobj.h>
 
 namespace worklane {
@@ -405,22 +407,22 @@ std::string StepName(const char* element, UINT line)
 
 std::string FailureCaption(const std::string& product)
 {
-    return product.empty() ? std::string("Setup") : product + " Setup";
+    return product.empty() ? std::string(Say(EngineText::CaptionAlone)) : SetupCaption(product);
 }
 
 std::string FailureText(const std::string& scriptPath, const Failure& failure)
 {
-    std::string s = "The setup script could not be carried out.\n\nScript: " + scriptPath;
-    s += "\nStep: " + failure.step;
+    std::string s = Say(EngineText::FailureHead) + scriptPath;
+    s += Say(EngineText::FailureStep) + failure.step;
     for (const auto& detail : failure.details)
         s += "\n" + detail.first + ": " + detail.second;
-    s += "\n\nReason: " + failure.reason + "\n\n";
+    s += Say(EngineText::FailureReason) + failure.reason + "\n\n";
     if (failure.beforeAnyStep) {
-        s += "No step of the script was carried out.";
+        s += Say(EngineText::NoStepDone);
     } else if (failure.notUndone.empty()) {
-        s += "The changes the setup had made were undone.";
+        s += Say(EngineText::ChangesUndone);
     } else {
-        s += "The changes the setup had made were undone, except these:";
+        s += Say(EngineText::ChangesUndoneExcept);
         for (const std::string& line : failure.notUndone)
             s += "\n- " + line;
     }
@@ -436,7 +438,7 @@ std::string SystemReason(DWORD code)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     if (text.empty())
-        text = "System error.";
+        text = Say(EngineText::SystemError);
     return text + " (error " + std::to_string(code) + ")";
 }
 
