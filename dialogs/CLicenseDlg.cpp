@@ -1,5 +1,6 @@
 #include "dialogs/CLicenseDlg.h"
 #include "framework/CFile.h"
+#include "framework/CWinApp.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
 #include "support/FrontTexts.h"
@@ -14,7 +15,35 @@ CLicenseDlg::CLicenseDlg(CWnd* pParent)
 INT_PTR CLicenseDlg::DoModal()
 {
     AfxInitRichEdit(LoadSystemLibrary);
-    return CDialog::DoModal();
+    INT_PTR result = CDialog::DoModal();
+    if (m_hBanner) {
+        DeleteObject(m_hBanner);
+        m_hBanner = nullptr;
+    }
+    return result;
+}
+
+// The template's banner (its one bitmap static) with the language's own
+// picture; the template's picture is let go.
+void CLicenseDlg::ShowLanguageBanner()
+{
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char name[16] = "";
+        GetClassNameA(child, name, sizeof name);
+        if (lstrcmpiA(name, "Static") != 0 || (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP)
+            continue;
+        HBITMAP banner = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(PictureId(IDB_LICENSE_BANNER)));
+        if (!banner)
+            return;
+        if (m_hBanner)
+            DeleteObject(m_hBanner);
+        m_hBanner = banner;
+        HGDIOBJ old = reinterpret_cast<HGDIOBJ>(
+            ::SendMessageA(child, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner)));
+        if (old && old != banner)
+            DeleteObject(old);
+        return;
+    }
 }
 
 void CLicenseDlg::DoDataExchange(CDataExchange* pDX)
@@ -34,6 +63,7 @@ BOOL CLicenseDlg::OnInitDialog()
         SetWindowText(Say(FrontText::LicenseCaption));
         m_btnAgree.SetWindowText(Say(FrontText::LicenseAgree));
         m_btnCancel.SetWindowText(Say(FrontText::LicenseCancel));
+        ShowLanguageBanner();
     }
     UpdateData(FALSE);
     CSkinButton* const buttons[] = {&m_btnCancel, &m_btnAgree};
