@@ -1,5 +1,6 @@
 #include "engine/Script.h"
 #include "engine/ProductKey.h"
+#include "support/LanguageRules.h"
 
 #include <shlwapi.h>
 #include <xmllite.h>
@@ -109,7 +110,7 @@ std::string Printable(const WCHAR* text)
     return s;
 }
 
-constexpr size_t kMaxAttributes = 6;
+constexpr size_t kMaxAttributes = 11;
 
 struct AttributeRule {
     const WCHAR* name;
@@ -136,7 +137,11 @@ const ElementRule kStepRules[] = {
     {L"regdelete", "regdelete", Verb::DeleteKey, {{L"key", "Key", true}}},
     {L"shortcut", "shortcut", Verb::Shortcut,
      {{L"path", "Path", true}, {L"target", "Target", true}, {L"arguments", "Arguments", false},
-      {L"workdir", "Working folder", false}, {L"icon", "Icon", false}, {L"description", "Description", false}}},
+      {L"workdir", "Working folder", false}, {L"icon", "Icon", false}, {L"description", "Description", false},
+      // the description in the setup's other languages, in the order of Language
+      {L"description-de", "Description", false}, {L"description-fr", "Description", false},
+      {L"description-es", "Description", false}, {L"description-it", "Description", false},
+      {L"description-ru", "Description", false}}},
 };
 
 // What the shell's link object holds at most (its ANSI interface).
@@ -548,8 +553,14 @@ bool Reader::TakeShortcut(const std::string& step, const Attributes& attributes,
         return false;
     if (attributes.present[4] && !Resolve(step, attributes, 4, "Icon", link.icon, good))
         return false;
-    return !attributes.present[5] ||
-           Expand(step, attributes, 5, "Description", kMaxLinkDescription, link.description, good);
+    // The description in the setup's language where the script gives one,
+    // else the plain one.
+    size_t description = 5;
+    Language language = ProcessLanguageChoice().language;
+    if (language != Language::English && attributes.present[5 + static_cast<size_t>(language)])
+        description = 5 + static_cast<size_t>(language);
+    return !attributes.present[description] ||
+           Expand(step, attributes, description, "Description", kMaxLinkDescription, link.description, good);
 }
 
 bool Reader::TakeStep(const ElementRule& rule, Position element, const Attributes& attributes)
