@@ -5,10 +5,6 @@
 #include "support/FrontTexts.h"
 #include "support/PathHelpers.h"
 
-namespace {
-const RECT kMessageRect = {100, 30, 310, 80};
-}
-
 CConfirmDlg::CConfirmDlg(CWnd* pParent)
     : CSkinDialog(IDD_CONFIRM, pParent)
 {
@@ -41,5 +37,5 @@ BOOL CConfirmDlg::OnInitDialog()
 // The question goes over the skin in the default font.
 void CConfirmDlg::PaintOverSkin(HDC hdc)
 {
-    DrawMessageText(hdc, m_strMessage, kMessageRect);
+    DrawMessageText(hdc, m_strMessage, kConfirmMessageRect);
 }

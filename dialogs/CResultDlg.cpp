@@ -5,10 +5,6 @@
 #include "res/resource.h"
 #include "support/FrontTexts.h"
 
-namespace {
-const RECT kMessageRect = {30, 30, 310, 80};
-}
-
 CResultDlg::CResultDlg(CWnd* pParent)
     : CDialog(IDD_RESULT, pParent), m_strMessage(""), m_pBackground(nullptr)
 {
@@ -80,5 +76,5 @@ void CResultDlg::OnPaint()
         GetClientRect(m_hWnd, &rc);
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, mem, 0, 0, SRCCOPY);
     }
-    DrawMessageText(dc, m_strMessage, kMessageRect);
+    DrawMessageText(dc, m_strMessage, kResultMessageRect);
 }

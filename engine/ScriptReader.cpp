@@ -116,6 +116,10 @@ struct AttributeRule {
     const WCHAR* name;
     const char* label;
     bool required;
+    // An attribute in one of the setup's languages is read only when the
+    // setup speaks that language: the others may hold characters this
+    // system's code page cannot write, and are not used.
+    int language = -1;
 };
 
 struct ElementRule {
@@ -139,9 +143,11 @@ const ElementRule kStepRules[] = {
      {{L"path", "Path", true}, {L"target", "Target", true}, {L"arguments", "Arguments", false},
       {L"workdir", "Working folder", false}, {L"icon", "Icon", false}, {L"description", "Description", false},
       // the description in the setup's other languages, in the order of Language
-      {L"description-de", "Description", false}, {L"description-fr", "Description", false},
-      {L"description-es", "Description", false}, {L"description-it", "Description", false},
-      {L"description-ru", "Description", false}}},
+      {L"description-de", "Description", false, static_cast<int>(Language::German)},
+      {L"description-fr", "Description", false, static_cast<int>(Language::French)},
+      {L"description-es", "Description", false, static_cast<int>(Language::Spanish)},
+      {L"description-it", "Description", false, static_cast<int>(Language::Italian)},
+      {L"description-ru", "Description", false, static_cast<int>(Language::Russian)}}},
 };
 
 // What the shell's link object holds at most (its ANSI interface).
@@ -414,6 +420,9 @@ bool Reader::TakeAttributes(IXmlReader* reader, const ElementRule& rule, const s
             goOn = Report(step, at, "<" + std::string(rule.element) + "> has no attribute '" + Printable(name) + "'");
         } else if (out.given[index]) {
             goOn = Report(step, at, "the attribute '" + Printable(name) + "' is given twice");
+        } else if (rule.attributes[index].language >= 0 &&
+                   rule.attributes[index].language != static_cast<int>(ProcessLanguageChoice().language)) {
+            out.given[index] = true;
         } else if (!Narrow(value, out.value[index])) {
             out.value[index].clear();
             out.given[index] = true;
@@ -553,12 +562,12 @@ bool Reader::TakeShortcut(const std::string& step, const Attributes& attributes,
         return false;
     if (attributes.present[4] && !Resolve(step, attributes, 4, "Icon", link.icon, good))
         return false;
-    // The description in the setup's language where the script gives one,
-    // else the plain one.
+    // The description in the setup's language where the script gives one
+    // (only that language's is taken), else the plain one.
     size_t description = 5;
-    Language language = ProcessLanguageChoice().language;
-    if (language != Language::English && attributes.present[5 + static_cast<size_t>(language)])
-        description = 5 + static_cast<size_t>(language);
+    for (size_t i = 6; i < kMaxAttributes; ++i)
+        if (attributes.present[i])
+            description = i;
     return !attributes.present[description] ||
            Expand(step, attributes, description, "Description", kMaxLinkDescription, link.description, good);
 }

@@ -14,8 +14,7 @@ writes, relative to res/:
   art/<xx>/*.bmp       the same faces and banner with the words of language xx
                        (de, fr, es, it, ru; see LANGUAGES)
   skins/setup.bmp      main window face, 640x480
-  ../sample/setup_<xx>.bmp  the same with the greeting and tagline of language
-                       xx, beside the sample scripts that install them
+  skins/setup_<xx>.bmp the same with the greeting and tagline of language xx
   skins/image/tipdia.bmp  question dialog face, 344x130
 
 The generated files are kept in the tree so that building the installer needs
@@ -1430,9 +1429,7 @@ def main():
 
     write("art/banner.bmp", bmp_bytes(banner()))
     for code, words in LANGUAGES.items():
-        # beside the sample's scripts, which install them with the setup's
-        # own copy (the English skin is laid beside them by the build)
-        write("../sample/setup_%s.bmp" % code,
+        write("skins/setup_%s.bmp" % code,
               bmp_bytes(setup_skin(scene, spaced_capitals(words["welcome"]), words["slogan"])))
         write("art/%s/banner.bmp" % code, bmp_bytes(banner(words["slogan"])))
     write("art/frame.bmp", bmp_bytes(frame))
