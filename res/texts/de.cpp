@@ -18,7 +18,7 @@ using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Corvalene-Setup"},
     {int(F::RepairQuestion), "Corvalene wird auf Ihrem Computer repariert. Möchten Sie fortfahren?"},
-    {int(F::UninstallQuestion), "Danke, dass Sie Corvalene genutzt haben! Möchten Sie es wirklich deinstallieren?"},
+    {int(F::UninstallQuestion), "Danke, dass Sie Corvalene genutzt haben! Wirklich deinstallieren?"},
     {int(F::SuccessNotice), "Die Installation war erfolgreich!"},
     {int(F::EngineMissing), "Die Bibliothek konnte nicht geladen werden: "},
     {int(F::RemoverMissing), "Sweepkit.dll wurde nicht gefunden."},
@@ -71,8 +71,8 @@ const TextEntry kEngine[] = {
     {int(E::ItemDeleting), "Wird gelöscht: "},
     {int(E::ItemWriting), "Wird geschrieben: "},
     {int(E::ItemRemoving), "Wird entfernt: "},
-    {int(E::ItemShortcut), "Verknüpfung wird erstellt: "},
-    {int(E::ItemUndoing), "Wird rückgängig gemacht: "},
+    {int(E::ItemShortcut), "Neue Verknüpfung: "},
+    {int(E::ItemUndoing), "Rückgängig: "},
 };
 
 }  // namespace

@@ -70,7 +70,7 @@ const TextEntry kEngine[] = {
     {int(E::ItemDeleting), "Eliminando "},
     {int(E::ItemWriting), "Escribiendo "},
     {int(E::ItemRemoving), "Quitando "},
-    {int(E::ItemShortcut), "Creando el acceso directo "},
+    {int(E::ItemShortcut), "Creando acceso directo "},
     {int(E::ItemUndoing), "Deshaciendo "},
 };
 

@@ -71,7 +71,7 @@ const TextEntry kEngine[] = {
     {int(E::ItemDeleting), "Eliminazione di "},
     {int(E::ItemWriting), "Scrittura di "},
     {int(E::ItemRemoving), "Rimozione di "},
-    {int(E::ItemShortcut), "Creazione del collegamento "},
+    {int(E::ItemShortcut), "Nuovo collegamento: "},
     {int(E::ItemUndoing), "Annullamento di "},
 };
 

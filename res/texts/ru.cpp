@@ -17,8 +17,8 @@ namespace {
 using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Установка Corvalene"},
-    {int(F::RepairQuestion), "Программа Corvalene будет восстановлена на Вашем компьютере. Продолжить?"},
-    {int(F::UninstallQuestion), "Спасибо, что пользовались Corvalene! Вы действительно хотите её удалить?"},
+    {int(F::RepairQuestion), "Восстановить Corvalene на Вашем компьютере?"},
+    {int(F::UninstallQuestion), "Спасибо, что пользовались Corvalene! Удалить программу?"},
     {int(F::SuccessNotice), "Установка завершена!"},
     {int(F::EngineMissing), "Не удалось загрузить библиотеку: "},
     {int(F::RemoverMissing), "Sweepkit.dll не найден."},
