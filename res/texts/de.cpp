@@ -14,6 +14,7 @@
 
 namespace {
 
+#ifdef KY_FRONT_TEXTS
 using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Corvalene-Setup"},
@@ -26,7 +27,9 @@ const TextEntry kFront[] = {
     {int(F::LicenseAgree), "Zustimmen"},
     {int(F::LicenseCancel), "Abbrechen"},
 };
+#endif
 
+#ifdef KY_ENGINE_TEXTS
 using E = worklane::EngineText;
 const TextEntry kEngine[] = {
     {int(E::CaptionBefore), ""},
@@ -74,8 +77,13 @@ const TextEntry kEngine[] = {
     {int(E::ItemShortcut), "Neue Verknüpfung: "},
     {int(E::ItemUndoing), "Rückgängig: "},
 };
+#endif
 
 }  // namespace
 
+#ifdef KY_FRONT_TEXTS
 KY_TEXT_TABLE(kFrontTextsDe, kFront);
+#endif
+#ifdef KY_ENGINE_TEXTS
 KY_TEXT_TABLE(kEngineTextsDe, kEngine);
+#endif

@@ -5,6 +5,7 @@
 
 namespace {
 
+#ifdef KY_FRONT_TEXTS
 using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Corvalene Setup"},
@@ -17,7 +18,9 @@ const TextEntry kFront[] = {
     {int(F::LicenseAgree), "I Agree"},
     {int(F::LicenseCancel), "Cancel"},
 };
+#endif
 
+#ifdef KY_ENGINE_TEXTS
 using E = worklane::EngineText;
 const TextEntry kEngine[] = {
     {int(E::CaptionBefore), ""},
@@ -64,8 +67,13 @@ const TextEntry kEngine[] = {
     {int(E::ItemShortcut), "Creating the shortcut "},
     {int(E::ItemUndoing), "Undoing "},
 };
+#endif
 
 }  // namespace
 
+#ifdef KY_FRONT_TEXTS
 KY_TEXT_TABLE(kFrontTextsEn, kFront);
+#endif
+#ifdef KY_ENGINE_TEXTS
 KY_TEXT_TABLE(kEngineTextsEn, kEngine);
+#endif

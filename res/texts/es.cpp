@@ -14,6 +14,7 @@
 
 namespace {
 
+#ifdef KY_FRONT_TEXTS
 using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Instalación de Corvalene"},
@@ -26,7 +27,9 @@ const TextEntry kFront[] = {
     {int(F::LicenseAgree), "Acepto"},
     {int(F::LicenseCancel), "Cancelar"},
 };
+#endif
 
+#ifdef KY_ENGINE_TEXTS
 using E = worklane::EngineText;
 const TextEntry kEngine[] = {
     {int(E::CaptionBefore), "Instalación de "},
@@ -73,8 +76,13 @@ const TextEntry kEngine[] = {
     {int(E::ItemShortcut), "Creando acceso directo "},
     {int(E::ItemUndoing), "Deshaciendo "},
 };
+#endif
 
 }  // namespace
 
+#ifdef KY_FRONT_TEXTS
 KY_TEXT_TABLE(kFrontTextsEs, kFront);
+#endif
+#ifdef KY_ENGINE_TEXTS
 KY_TEXT_TABLE(kEngineTextsEs, kEngine);
+#endif

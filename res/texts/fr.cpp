@@ -15,6 +15,7 @@
 
 namespace {
 
+#ifdef KY_FRONT_TEXTS
 using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Installation de Corvalene"},
@@ -27,7 +28,9 @@ const TextEntry kFront[] = {
     {int(F::LicenseAgree), "J’accepte"},
     {int(F::LicenseCancel), "Annuler"},
 };
+#endif
 
+#ifdef KY_ENGINE_TEXTS
 using E = worklane::EngineText;
 const TextEntry kEngine[] = {
     {int(E::CaptionBefore), "Installation de "},
@@ -74,8 +77,13 @@ const TextEntry kEngine[] = {
     {int(E::ItemShortcut), "Création du raccourci "},
     {int(E::ItemUndoing), "Annulation : "},
 };
+#endif
 
 }  // namespace
 
+#ifdef KY_FRONT_TEXTS
 KY_TEXT_TABLE(kFrontTextsFr, kFront);
+#endif
+#ifdef KY_ENGINE_TEXTS
 KY_TEXT_TABLE(kEngineTextsFr, kEngine);
+#endif

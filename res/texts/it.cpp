@@ -14,6 +14,7 @@
 
 namespace {
 
+#ifdef KY_FRONT_TEXTS
 using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Installazione di Corvalene"},
@@ -26,7 +27,9 @@ const TextEntry kFront[] = {
     {int(F::LicenseAgree), "Accetto"},
     {int(F::LicenseCancel), "Annulla"},
 };
+#endif
 
+#ifdef KY_ENGINE_TEXTS
 using E = worklane::EngineText;
 const TextEntry kEngine[] = {
     {int(E::CaptionBefore), "Installazione di "},
@@ -74,8 +77,13 @@ const TextEntry kEngine[] = {
     {int(E::ItemShortcut), "Nuovo collegamento: "},
     {int(E::ItemUndoing), "Annullamento di "},
 };
+#endif
 
 }  // namespace
 
+#ifdef KY_FRONT_TEXTS
 KY_TEXT_TABLE(kFrontTextsIt, kFront);
+#endif
+#ifdef KY_ENGINE_TEXTS
 KY_TEXT_TABLE(kEngineTextsIt, kEngine);
+#endif

@@ -14,6 +14,7 @@
 
 namespace {
 
+#ifdef KY_FRONT_TEXTS
 using F = FrontText;
 const TextEntry kFront[] = {
     {int(F::WindowTitle), "Установка Corvalene"},
@@ -26,7 +27,9 @@ const TextEntry kFront[] = {
     {int(F::LicenseAgree), "Принимаю"},
     {int(F::LicenseCancel), "Отмена"},
 };
+#endif
 
+#ifdef KY_ENGINE_TEXTS
 using E = worklane::EngineText;
 const TextEntry kEngine[] = {
     {int(E::CaptionBefore), "Установка "},
@@ -73,8 +76,13 @@ const TextEntry kEngine[] = {
     {int(E::ItemShortcut), "Создание ярлыка: "},
     {int(E::ItemUndoing), "Отмена: "},
 };
+#endif
 
 }  // namespace
 
+#ifdef KY_FRONT_TEXTS
 KY_TEXT_TABLE(kFrontTextsRu, kFront);
+#endif
+#ifdef KY_ENGINE_TEXTS
 KY_TEXT_TABLE(kEngineTextsRu, kEngine);
+#endif
