@@ -76,14 +76,15 @@ BOOL CLicenseDlg::OnInitDialog()
 }
 
 // The license lies next to the program, or in one of two product folders
-// below it; in a language other than English its own file beside
-// license.txt comes first. A file another program holds open is skipped. The bytes go
-// into the box as they are; the box shows them up to a zero byte.
+// below it; in a language other than English, that language's own file
+// beside license.txt comes first. A file another program holds open is
+// skipped. The bytes go into the box as they are; the box shows them up to
+// a zero byte.
 void CLicenseDlg::ReadLicense()
 {
     char own[32] = "";
     if (FrontLanguage() == Language::English || !LanguageFileName("license.txt", own, sizeof own))
-        lstrcpynA(own, "license.txt", sizeof own);
+        own[0] = '\0';
     const char* candidates[] = {
         own,
         "license.txt",
@@ -93,7 +94,7 @@ void CLicenseDlg::ReadLicense()
     CFile file;
     bool opened = false;
     for (const char* name : candidates) {
-        if (file.OpenReadExclusive(GetModuleDir() + name)) {
+        if (*name && file.OpenReadExclusive(GetModuleDir() + name)) {
             opened = true;
             break;
         }

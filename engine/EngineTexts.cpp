@@ -11,20 +11,15 @@ namespace {
 const TextTable* const kTables[kLanguageCount] = {&kEngineTextsEn, &kEngineTextsDe, &kEngineTextsFr,
                                                   &kEngineTextsEs, &kEngineTextsIt, &kEngineTextsRu};
 
-// -1 until the process's choice has been taken.
-volatile LONG g_language = -1;
+// Set by each run as it starts (Worklane.cpp); English for whoever uses
+// the engine's code without a run, such as the script checker.
+volatile LONG g_language = static_cast<LONG>(Language::English);
 
 }  // namespace
 
 Language EngineLanguage()
 {
-    LONG language = g_language;
-    if (language < 0) {
-        language = static_cast<LONG>(ProcessLanguageChoice().language);
-        InterlockedCompareExchange(&g_language, language, -1);
-        language = g_language;
-    }
-    return static_cast<Language>(language);
+    return static_cast<Language>(g_language);
 }
 
 void SetEngineLanguage(Language language)

@@ -51,10 +51,19 @@ enum class EngineText {
     ItemRemoving,
     ItemShortcut,
     ItemUndoing,
+    AtLine,               // "<copy> at line 12"
+    LabelPath,            // the names of a failed step's details
+    LabelFrom,
+    LabelTo,
+    LabelKey,
+    LabelName,
+    LabelValue,
+    LabelTarget,
+    Count,                // the number of texts; new ones go above
 };
 
-// The language the engine's texts are in: this process's choice, taken
-// once; until then, or to speak another one, SetEngineLanguage.
+// The language the engine's texts are in: English until a run sets the
+// process's choice (or a test another language).
 Language EngineLanguage();
 void SetEngineLanguage(Language language);
 

@@ -401,7 +401,7 @@ std::string StepName(const char* element, UINT line)
 {
     std::string s = std::string("<") + element + ">";
     if (line)
-        s += " at line " + std::to_string(line);
+        s += Say(EngineText::AtLine) + std::to_string(line);
     return s;
 }
 
@@ -410,12 +410,32 @@ std::string FailureCaption(const std::string& product)
     return product.empty() ? std::string(Say(EngineText::CaptionAlone)) : SetupCaption(product);
 }
 
+namespace {
+
+// A step's detail under its name in the language spoken; a name the
+// catalogue does not know is shown as it is.
+std::string DetailName(const std::string& name)
+{
+    struct Named { const char* english; EngineText text; };
+    static const Named known[] = {
+        {"Path", EngineText::LabelPath}, {"From", EngineText::LabelFrom},   {"To", EngineText::LabelTo},
+        {"Key", EngineText::LabelKey},   {"Name", EngineText::LabelName},   {"Value", EngineText::LabelValue},
+        {"Target", EngineText::LabelTarget},
+    };
+    for (const Named& n : known)
+        if (name == n.english)
+            return Say(n.text);
+    return name;
+}
+
+}  // namespace
+
 std::string FailureText(const std::string& scriptPath, const Failure& failure)
 {
     std::string s = Say(EngineText::FailureHead) + scriptPath;
     s += Say(EngineText::FailureStep) + failure.step;
     for (const auto& detail : failure.details)
-        s += "\n" + detail.first + ": " + detail.second;
+        s += "\n" + DetailName(detail.first) + ": " + detail.second;
     s += Say(EngineText::FailureReason) + failure.reason + "\n\n";
     if (failure.beforeAnyStep) {
         s += Say(EngineText::NoStepDone);

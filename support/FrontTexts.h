@@ -15,6 +15,7 @@ enum class FrontText {
     LicenseCaption,     // the license dialog
     LicenseAgree,
     LicenseCancel,
+    Count,              // the number of texts; new ones go above
 };
 
 // The language the front end's texts and pictures are in; English until

@@ -76,6 +76,14 @@ const TextEntry kEngine[] = {
     {int(E::ItemRemoving), "Wird entfernt: "},
     {int(E::ItemShortcut), "Neue Verknüpfung: "},
     {int(E::ItemUndoing), "Rückgängig: "},
+    {int(E::AtLine), " in Zeile "},
+    {int(E::LabelPath), "Pfad"},
+    {int(E::LabelFrom), "Von"},
+    {int(E::LabelTo), "Nach"},
+    {int(E::LabelKey), "Schlüssel"},
+    {int(E::LabelName), "Name"},
+    {int(E::LabelValue), "Wert"},
+    {int(E::LabelTarget), "Ziel"},
 };
 #endif
 

@@ -66,6 +66,14 @@ const TextEntry kEngine[] = {
     {int(E::ItemRemoving), "Removing "},
     {int(E::ItemShortcut), "Creating the shortcut "},
     {int(E::ItemUndoing), "Undoing "},
+    {int(E::AtLine), " at line "},
+    {int(E::LabelPath), "Path"},
+    {int(E::LabelFrom), "From"},
+    {int(E::LabelTo), "To"},
+    {int(E::LabelKey), "Key"},
+    {int(E::LabelName), "Name"},
+    {int(E::LabelValue), "Value"},
+    {int(E::LabelTarget), "Target"},
 };
 #endif
 

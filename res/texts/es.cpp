@@ -75,6 +75,14 @@ const TextEntry kEngine[] = {
     {int(E::ItemRemoving), "Quitando "},
     {int(E::ItemShortcut), "Creando acceso directo "},
     {int(E::ItemUndoing), "Deshaciendo "},
+    {int(E::AtLine), " en la línea "},
+    {int(E::LabelPath), "Ruta"},
+    {int(E::LabelFrom), "Desde"},
+    {int(E::LabelTo), "Hacia"},
+    {int(E::LabelKey), "Clave"},
+    {int(E::LabelName), "Nombre"},
+    {int(E::LabelValue), "Valor"},
+    {int(E::LabelTarget), "Destino"},
 };
 #endif
 

@@ -76,6 +76,14 @@ const TextEntry kEngine[] = {
     {int(E::ItemRemoving), "Suppression de "},
     {int(E::ItemShortcut), "Création du raccourci "},
     {int(E::ItemUndoing), "Annulation : "},
+    {int(E::AtLine), " à la ligne "},
+    {int(E::LabelPath), "Chemin"},
+    {int(E::LabelFrom), "De"},
+    {int(E::LabelTo), "Vers"},
+    {int(E::LabelKey), "Clé"},
+    {int(E::LabelName), "Nom"},
+    {int(E::LabelValue), "Valeur"},
+    {int(E::LabelTarget), "Cible"},
 };
 #endif
 

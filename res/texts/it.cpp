@@ -76,6 +76,14 @@ const TextEntry kEngine[] = {
     {int(E::ItemRemoving), "Rimozione di "},
     {int(E::ItemShortcut), "Nuovo collegamento: "},
     {int(E::ItemUndoing), "Annullamento di "},
+    {int(E::AtLine), " alla riga "},
+    {int(E::LabelPath), "Percorso"},
+    {int(E::LabelFrom), "Da"},
+    {int(E::LabelTo), "A"},
+    {int(E::LabelKey), "Chiave"},
+    {int(E::LabelName), "Nome"},
+    {int(E::LabelValue), "Valore"},
+    {int(E::LabelTarget), "Destinazione"},
 };
 #endif
 

@@ -75,6 +75,14 @@ const TextEntry kEngine[] = {
     {int(E::ItemRemoving), "Удаление: "},
     {int(E::ItemShortcut), "Создание ярлыка: "},
     {int(E::ItemUndoing), "Отмена: "},
+    {int(E::AtLine), " в строке "},
+    {int(E::LabelPath), "Путь"},
+    {int(E::LabelFrom), "Откуда"},
+    {int(E::LabelTo), "Куда"},
+    {int(E::LabelKey), "Раздел"},
+    {int(E::LabelName), "Имя"},
+    {int(E::LabelValue), "Значение"},
+    {int(E::LabelTarget), "Объект"},
 };
 #endif
 

@@ -179,8 +179,8 @@ TEST(LanguageRules, EveryLanguageHasEveryText)
                                               &kFrontTextsEs, &kFrontTextsIt, &kFrontTextsRu};
     const TextTable* engine[kLanguageCount] = {&kEngineTextsEn, &kEngineTextsDe, &kEngineTextsFr,
                                                &kEngineTextsEs, &kEngineTextsIt, &kEngineTextsRu};
-    const int frontCount = static_cast<int>(FrontText::LicenseCancel) + 1;
-    const int engineCount = static_cast<int>(worklane::EngineText::ItemUndoing) + 1;
+    const int frontCount = static_cast<int>(FrontText::Count);
+    const int engineCount = static_cast<int>(worklane::EngineText::Count);
     for (int l = 0; l < kLanguageCount; ++l) {
         const char* code = LanguageCode(static_cast<Language>(l));
         EXPECT_EQ(frontCount, front[l]->count) << code;

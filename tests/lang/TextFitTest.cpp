@@ -419,7 +419,7 @@ TEST_F(TextFit, EngineMessageBoxes)
                              MB_OK | MB_ICONERROR, Named(language, "no room"));
 
         Failure failure;
-        failure.step = "<copy> at line 14";
+        failure.step = worklane::StepName("copy", 14);
         failure.details = {{"From", "Z:\\dist\\product\\words.txt"}, {"To", file}};
         failure.reason = worklane::Say(EngineText::FileBusyBefore) + file + worklane::Say(EngineText::FileBusyAfter);
         for (int kind = 0; kind < 3; ++kind) {
