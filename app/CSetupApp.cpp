@@ -79,8 +79,8 @@ bool CSetupApp::ChooseFrontLanguage(const LanguageSwitch& request, bool quiet)
     LanguageChoice choice = ChooseLanguage(request, GetUserDefaultUILanguage(), codePage);
     const char* source = choice.bySwitch ? "/lang" : "the user's language";
     if (choice.codePageFallback)
-        theLog.Write("Language: %s from %s needs code page %u, the system's is %u: English", LanguageCode(choice.wanted),
-                     source, CodePageOf(choice.wanted), codePage);
+        theLog.Write("Language: %s from %s needs code page %u, the system's is %u: English",
+                     LanguageCode(choice.wanted), source, CodePageOf(choice.wanted), codePage);
     else if (choice.language != Language::English)
         theLog.Write("Language: %s from %s", LanguageCode(choice.language), source);
     SetFrontLanguage(quiet ? Language::English : choice.language);

@@ -207,7 +207,8 @@ std::string SizeText(ULONGLONG bytes)
     }
     // In tenths, cut rather than rounded.
     ULONGLONG tenths = bytes * 10 / scale;
-    return std::to_string(tenths / 10) + Say(EngineText::DecimalPoint) + std::to_string(tenths % 10) + " " + units[unit];
+    return std::to_string(tenths / 10) + Say(EngineText::DecimalPoint) + std::to_string(tenths % 10) + " " +
+           units[unit];
 }
 
 std::string NoRoomText(const std::vector<VolumeRoom>& volumes)

@@ -536,7 +536,8 @@ std::string DescribeStep(const Step& step)
     case Verb::Delete:
         return Say(EngineText::ItemDeleting) + step.path;
     case Verb::SetValue:
-        return Say(EngineText::ItemWriting) + KeyText(step.key) + (step.hasValueName ? "\\" + step.valueName : std::string());
+        return Say(EngineText::ItemWriting) + KeyText(step.key) +
+               (step.hasValueName ? "\\" + step.valueName : std::string());
     case Verb::DeleteKey:
         return Say(EngineText::ItemRemoving) + KeyText(step.key);
     case Verb::Shortcut:
