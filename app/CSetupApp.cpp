@@ -5,6 +5,7 @@
 #include "framework/Memory.h"
 #include "skin/SkinColors.h"
 #include "support/CProcessLog.h"
+#include "support/FrontTexts.h"
 #include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
@@ -20,10 +21,11 @@ BOOL CSetupApp::InitInstance()
     // Before the first library is bound by name (support/LibrarySearch.h).
     RestrictLibrarySearch(KernelExport);
 
-    // By hand the command line is not looked at; one with /quiet asks for
-    // a run without any window.
+    // By hand the command line is looked at only for /lang; one with
+    // /quiet asks for a run without any window.
     const char* args = ArgumentsOf(GetCommandLineA());
     QuietRequest quiet = ParseQuietCommandLine(args);
+    LanguageSwitch language = ReadLanguageSwitch(args);
 
     // Without a folder of its own (no path, or one too long to fit) every
     // file next to the program would be looked for, loaded and deleted
@@ -42,6 +44,8 @@ BOOL CSetupApp::InitInstance()
             return FALSE;
         }
     }
+    if (!ChooseFrontLanguage(language, quiet.quiet))
+        return FALSE;
 
     Enable3dControlsStatic();
     SetDialogBkColor(kDialogFace, RGB(0, 0, 0));
@@ -56,4 +60,29 @@ BOOL CSetupApp::InitInstance()
         theLog.Write("Quiet mode: exit code %d", m_nExitCode);
     }
     return FALSE;
+}
+
+// The language of every window and text: the switch's, else the user's,
+// where the code page can show it. A run by hand speaks it; a quiet run
+// shows nothing and writes only the log, which is English. An unknown
+// code ends the program as any other bad switch does.
+bool CSetupApp::ChooseFrontLanguage(const LanguageSwitch& request, bool quiet)
+{
+    if (request.present && !request.known) {
+        theLog.Write("Language: /lang:%s is not one of en, de, fr, es, it, ru", request.code);
+        m_nExitCode = kExitBadCommandLine;
+        if (quiet)
+            theLog.Write("Quiet mode: exit code %d", m_nExitCode);
+        return false;
+    }
+    UINT codePage = GetACP();
+    LanguageChoice choice = ChooseLanguage(request, GetUserDefaultUILanguage(), codePage);
+    const char* source = choice.bySwitch ? "/lang" : "the user's language";
+    if (choice.codePageFallback)
+        theLog.Write("Language: %s from %s needs code page %u, the system's is %u: English",
+                     LanguageCode(choice.wanted), source, CodePageOf(choice.wanted), codePage);
+    else if (choice.language != Language::English)
+        theLog.Write("Language: %s from %s", LanguageCode(choice.language), source);
+    SetFrontLanguage(quiet ? Language::English : choice.language);
+    return true;
 }

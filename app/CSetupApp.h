@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/CWinApp.h"
+#include "support/LanguageRules.h"
 
 // Starts the user interface: sets the dialog colours, runs the main setup
 // window modally and ends the process when it closes. A command line with
@@ -14,6 +15,9 @@ public:
     int ExitInstance() override { return m_nExitCode; }
 
 private:
+    // False when the program is to end at once (m_nExitCode says why).
+    bool ChooseFrontLanguage(const LanguageSwitch& request, bool quiet);
+
     int m_nExitCode = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "skin/SkinColors.h"
 #include "support/AccessRules.h"
 #include "support/CProcessLog.h"
+#include "support/FrontTexts.h"
 #include "support/LibrarySearch.h"
 #include "support/PathHelpers.h"
 
@@ -23,11 +24,6 @@ namespace {
 constexpr const char* kSetupVersion = "1.0.0";
 constexpr int kButtonWidth = 84;
 constexpr int kButtonHeight = 33;
-
-// Texts the user sees.
-constexpr const char* kRepairQuestion = "This will repair Corvalene on your computer. Are you sure?";
-constexpr const char* kUninstallQuestion = "Thank you for using Corvalene! Are you sure to Uninstall? ";
-constexpr const char* kSuccessNotice = "Installation Succeed!";
 
 // The timer that brings the request to open the fonts folder.
 constexpr UINT_PTR kFontsRequestTimer = 1;
@@ -72,7 +68,7 @@ void CSetupDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CSetupDlg::OnInitDialog()
 {
-    LoadSkin(GetModuleDir() + "setup.bmp");
+    LoadSkin(LanguageFile(GetModuleDir(), "setup.bmp"));
 
     // The shell is asked to open the fonts folder, hidden; whether that
     // works does not matter to the setup. The request takes the shell tens
@@ -87,7 +83,7 @@ BOOL CSetupDlg::OnInitDialog()
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    SetWindowText("Corvalene Setup");
+    SetWindowText(Say(FrontText::WindowTitle));
 
     struct ButtonPlace { CSkinButton* button; UINT hot; UINT rest; int x; int y; };
     const ButtonPlace places[] = {
@@ -97,7 +93,7 @@ BOOL CSetupDlg::OnInitDialog()
         {&m_btnRepair, IDB_REPAIR_HOT, IDB_REPAIR_REST, 93, 414},
     };
     for (const ButtonPlace& p : places) {
-        p.button->LoadFaces(p.hot, kSkinKey, p.rest, kSkinKey);
+        p.button->LoadFaces(PictureId(p.hot), kSkinKey, PictureId(p.rest), kSkinKey);
         p.button->SetSeeThrough(TRUE);
         p.button->ShowEdge(FALSE);
         p.button->SetPointer(IDC_HAND_POINTER);
@@ -266,9 +262,9 @@ BOOL CSetupDlg::Confirm(int nMode)
 {
     CConfirmDlg* pDlg = new CConfirmDlg(nullptr);
     if (nMode == 1)
-        pDlg->m_strMessage = kRepairQuestion;
+        pDlg->m_strMessage = Say(FrontText::RepairQuestion);
     else if (nMode == 2)
-        pDlg->m_strMessage = kUninstallQuestion;
+        pDlg->m_strMessage = Say(FrontText::UninstallQuestion);
     BOOL confirmed = pDlg->DoModal() == IDOK;
     delete pDlg;
     return confirmed;
@@ -282,7 +278,7 @@ bool CSetupDlg::StartSetup(CString strScriptName)
     // engine's own folder is searched for the libraries it imports.
     m_engine.Reset(LoadLibraryWithItsFolder(engine));
     if (!m_engine)
-        Tell(CString("LoadLibrary Fail: ") + engine);
+        Tell(CString(Say(FrontText::EngineMissing)) + engine);
 
     PFN_EXECTASK pfnExecTask = m_engine
         ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_engine, kExecTaskExport)))
@@ -411,7 +407,7 @@ LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
         m_nQuietExit = ExitCodeOfTaskResult(wParam);
     } else if (m_bInstallMode == 1 && wParam == 0) {
         CResultDlg dlg(nullptr);
-        dlg.m_strMessage = kSuccessNotice;
+        dlg.m_strMessage = Say(FrontText::SuccessNotice);
         dlg.DoModal();
     }
     OnBtnClose();
@@ -499,7 +495,7 @@ void CSetupDlg::DelMe()
 
     CString remover = moduleDir + "Sweepkit.dll";
     if (!FileExists(remover)) {
-        Tell(moduleDir + "Sweepkit.dll not find");
+        Tell(moduleDir + Say(FrontText::RemoverMissing));
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "app/QuietRules.h"
 #include "engine/Worklane.h"
+#include "support/LanguageRules.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ QuietRequest ParseQuietCommandLine(const char* args)
 
     CString first;
     for (const char* p = args; NextArgument(p, arg);) {
-        if (IsSwitch(arg, "quiet"))
+        // The language is the language rules' to read.
+        if (IsSwitch(arg, "quiet") || IsLanguageArgument(arg, arg.GetLength()))
             continue;
         QuietCommand command = CommandOf(arg);
         if (command == QuietCommand::None) {

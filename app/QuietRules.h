@@ -32,7 +32,8 @@ const char* ArgumentsOf(const char* commandLine);
 // arguments are not looked at at all (quiet false, no error), so that a
 // double click, or a shortcut with extra text, behaves as it always did.
 // With /quiet, exactly one of /install, /repair, /uninstall must come
-// with it (repeating a switch is harmless) and nothing else.
+// with it (repeating a switch is harmless) and nothing else but /lang,
+// which support/LanguageRules.h reads whether /quiet is there or not.
 QuietRequest ParseQuietCommandLine(const char* args);
 
 // What the main window offers when it has opened, and whether a version

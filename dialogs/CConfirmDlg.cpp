@@ -2,11 +2,8 @@
 #include "dialogs/MessageText.h"
 #include "res/resource.h"
 #include "skin/SkinColors.h"
+#include "support/FrontTexts.h"
 #include "support/PathHelpers.h"
-
-namespace {
-const RECT kMessageRect = {100, 30, 310, 80};
-}
 
 CConfirmDlg::CConfirmDlg(CWnd* pParent)
     : CSkinDialog(IDD_CONFIRM, pParent)
@@ -29,7 +26,7 @@ BOOL CConfirmDlg::OnInitDialog()
         {&m_btnYes, IDB_CONFIRM_YES_HOT, IDB_CONFIRM_YES_REST},
     };
     for (const Faces& f : faces) {
-        f.button->LoadFaces(f.hot, kSkinKey, f.rest, kSkinKey);
+        f.button->LoadFaces(PictureId(f.hot), kSkinKey, PictureId(f.rest), kSkinKey);
         f.button->SetFaceColor(SKC_FILL_HOT, kDialogFaceHot, TRUE);
         f.button->SetFaceColor(SKC_FILL_REST, kDialogFace, TRUE);
         f.button->SetSeeThrough(TRUE);
@@ -40,5 +37,5 @@ BOOL CConfirmDlg::OnInitDialog()
 // The question goes over the skin in the default font.
 void CConfirmDlg::PaintOverSkin(HDC hdc)
 {
-    DrawMessageText(hdc, m_strMessage, kMessageRect);
+    DrawMessageText(hdc, m_strMessage, kConfirmMessageRect);
 }

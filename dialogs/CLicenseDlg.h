@@ -23,11 +23,13 @@ protected:
     bool OnCommand(UINT nID, UINT nCode, HWND hCtl) override;
 
 private:
-    // Reads the first of the three license files that opens.
+    // Reads the first of the license files that opens.
     void ReadLicense();
+    void ShowLanguageBanner();
 
     CRichEditCtrl m_ctlLicense;
     CSkinButton m_btnCancel;
     CSkinButton m_btnAgree;
     CString m_strText;
+    HBITMAP m_hBanner = nullptr;  // the language's banner while the dialog is up
 };

@@ -3,10 +3,7 @@
 #include "framework/CMemoryDC.h"
 #include "framework/CPaintDC.h"
 #include "res/resource.h"
-
-namespace {
-const RECT kMessageRect = {30, 30, 310, 80};
-}
+#include "support/FrontTexts.h"
 
 CResultDlg::CResultDlg(CWnd* pParent)
     : CDialog(IDD_RESULT, pParent), m_strMessage(""), m_pBackground(nullptr)
@@ -48,13 +45,13 @@ BOOL CResultDlg::OnInitDialog()
     // The faces are keyed on the system's button face colour, which none of
     // their pixels uses, so every pixel is drawn.
     COLORREF key = GetSysColor(COLOR_BTNFACE);
-    m_btnOK.LoadFaces(IDB_RESULT_YES_HOT, key, IDB_RESULT_YES_REST, key);
+    m_btnOK.LoadFaces(PictureId(IDB_RESULT_YES_HOT), key, PictureId(IDB_RESULT_YES_REST), key);
     m_btnOK.SetSeeThrough(TRUE);
     m_btnOK.ShowEdge(FALSE);
     // The template's No button is hidden and stays so: the notice has one
     // answer. It is dressed all the same, so that a template that shows it
     // gets a finished button rather than a plain one.
-    m_btnNo.LoadFaces(IDB_RESULT_NO_HOT, key, IDB_RESULT_NO_REST, key);
+    m_btnNo.LoadFaces(PictureId(IDB_RESULT_NO_HOT), key, PictureId(IDB_RESULT_NO_REST), key);
     m_btnNo.SetSeeThrough(TRUE);
     m_btnNo.ShowEdge(FALSE);
     return TRUE;
@@ -79,5 +76,5 @@ void CResultDlg::OnPaint()
         GetClientRect(m_hWnd, &rc);
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, mem, 0, 0, SRCCOPY);
     }
-    DrawMessageText(dc, m_strMessage, kMessageRect);
+    DrawMessageText(dc, m_strMessage, kResultMessageRect);
 }

@@ -1,5 +1,6 @@
 #include "engine/ProgressWindow.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/ScriptRules.h"
 
 #include <commctrl.h>
@@ -21,9 +22,6 @@ constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTickMs = 100;
 // Posted by the work thread when it has a question for the user.
 constexpr UINT kAskFileInUse = WM_APP + 1;
-
-constexpr const char kStopQuestion[] =
-    "Do you want to stop the setup?\n\nWhat it has done so far will be undone.";
 
 class Lock {
 public:
@@ -82,9 +80,7 @@ BOOL CALLBACK AnswerNo(HWND hwnd, LPARAM lParam)
 
 std::string FileInUseText(const std::string& path)
 {
-    return "Another program is using this file:\n\n" + path +
-           "\n\nClose that program, then choose Retry. Choose Cancel to stop the setup; what it has done so far "
-           "will be undone.";
+    return Say(EngineText::FileInUseBefore) + path + Say(EngineText::FileInUseAfter);
 }
 
 }  // namespace
@@ -122,7 +118,7 @@ ProgressWindow::ProgressWindow(HINSTANCE module, HWND owner, const std::string& 
     int width = frame.right - frame.left;
     int height = frame.bottom - frame.top;
     POINT at = PlaceOver(owner, width, height);
-    std::string title = product + " Setup";
+    std::string title = SetupCaption(product);
     m_window = CreateWindowExA(exStyle, kClassName, title.c_str(), style, at.x, at.y, width, height, owner,
                                nullptr, module, this);
     if (!m_window)
@@ -137,7 +133,7 @@ ProgressWindow::ProgressWindow(HINSTANCE module, HWND owner, const std::string& 
                                  kMargin + 22, lineWidth, 16, m_window, nullptr, module, nullptr);
     m_bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, kMargin, kMargin + 48,
                             lineWidth, 18, m_window, nullptr, module, nullptr);
-    m_cancel = CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+    m_cancel = CreateWindowExA(0, "BUTTON", Say(EngineText::Cancel), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                kClientWidth - kMargin - kButtonWidth, kMargin + 76, kButtonWidth, kButtonHeight,
                                m_window, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDCANCEL)), module, nullptr);
     for (HWND child : {m_phaseText, m_itemText, m_cancel}) {
@@ -301,7 +297,7 @@ void ProgressWindow::AskToStop()
             return;
     }
     m_asking = m_askingToStop = true;
-    int answer = MessageBoxA(m_window, kStopQuestion, FailureCaption(m_product).c_str(),
+    int answer = MessageBoxA(m_window, Say(EngineText::StopQuestion), FailureCaption(m_product).c_str(),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     m_asking = m_askingToStop = false;
     if (answer == IDYES) {

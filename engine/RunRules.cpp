@@ -1,5 +1,6 @@
 #include "engine/RunRules.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/ScriptRules.h"
 
 namespace worklane {
@@ -196,7 +197,7 @@ std::string VolumeOf(const std::string& fullPath)
 std::string SizeText(ULONGLONG bytes)
 {
     if (bytes < 1024)
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+        return std::to_string(bytes) + Say(bytes == 1 ? EngineText::Byte : EngineText::Bytes);
     const char* units[] = {"KB", "MB", "GB", "TB"};
     ULONGLONG scale = 1024;
     int unit = 0;
@@ -206,7 +207,8 @@ std::string SizeText(ULONGLONG bytes)
     }
     // In tenths, cut rather than rounded.
     ULONGLONG tenths = bytes * 10 / scale;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + units[unit];
+    return std::to_string(tenths / 10) + Say(EngineText::DecimalPoint) + std::to_string(tenths % 10) + " " +
+           units[unit];
 }
 
 std::string NoRoomText(const std::vector<VolumeRoom>& volumes)
@@ -214,9 +216,9 @@ std::string NoRoomText(const std::vector<VolumeRoom>& volumes)
     for (const VolumeRoom& v : volumes) {
         if (v.needed <= v.free)
             continue;
-        return "There is not enough room on " + v.volume + " for this setup.\n\nNeeded: " + SizeText(v.needed) +
-               "\nFree: " + SizeText(v.free) +
-               "\n\nNo step of the script was carried out. Make room on the disk, then run the setup again.";
+        return Say(EngineText::NoRoomBefore) + v.volume + Say(EngineText::NoRoomAfter) +
+               Say(EngineText::NoRoomNeeded) + SizeText(v.needed) + Say(EngineText::NoRoomFree) + SizeText(v.free) +
+               Say(EngineText::NoRoomEnd);
     }
     return std::string();
 }

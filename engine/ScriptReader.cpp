@@ -1,5 +1,6 @@
 #include "engine/Script.h"
 #include "engine/ProductKey.h"
+#include "support/LanguageRules.h"
 
 #include <cstring>
 #include <shlwapi.h>
@@ -110,12 +111,16 @@ std::string Printable(const WCHAR* text)
     return s;
 }
 
-constexpr size_t kMaxAttributes = 6;
+constexpr size_t kMaxAttributes = 11;
 
 struct AttributeRule {
     const WCHAR* name;
     const char* label;
     bool required;
+    // An attribute in one of the setup's languages is read only when the
+    // setup speaks that language: the others may hold characters this
+    // system's code page cannot write, and are not used.
+    int language = -1;
 };
 
 struct ElementRule {
@@ -137,7 +142,13 @@ const ElementRule kStepRules[] = {
     {L"regdelete", "regdelete", Verb::DeleteKey, {{L"key", "Key", true}}},
     {L"shortcut", "shortcut", Verb::Shortcut,
      {{L"path", "Path", true}, {L"target", "Target", true}, {L"arguments", "Arguments", false},
-      {L"workdir", "Working folder", false}, {L"icon", "Icon", false}, {L"description", "Description", false}}},
+      {L"workdir", "Working folder", false}, {L"icon", "Icon", false}, {L"description", "Description", false},
+      // the description in the setup's other languages, in the order of Language
+      {L"description-de", "Description", false, static_cast<int>(Language::German)},
+      {L"description-fr", "Description", false, static_cast<int>(Language::French)},
+      {L"description-es", "Description", false, static_cast<int>(Language::Spanish)},
+      {L"description-it", "Description", false, static_cast<int>(Language::Italian)},
+      {L"description-ru", "Description", false, static_cast<int>(Language::Russian)}}},
 };
 
 // What the shell's link object holds at most (its ANSI interface).
@@ -410,6 +421,9 @@ bool Reader::TakeAttributes(IXmlReader* reader, const ElementRule& rule, const s
             goOn = Report(step, at, "<" + std::string(rule.element) + "> has no attribute '" + Printable(name) + "'");
         } else if (out.given[index]) {
             goOn = Report(step, at, "the attribute '" + Printable(name) + "' is given twice");
+        } else if (rule.attributes[index].language >= 0 &&
+                   rule.attributes[index].language != static_cast<int>(ProcessLanguageChoice().language)) {
+            out.given[index] = true;
         } else if (!Narrow(value, out.value[index])) {
             out.value[index].clear();
             out.given[index] = true;
@@ -549,8 +563,14 @@ bool Reader::TakeShortcut(const std::string& step, const Attributes& attributes,
         return false;
     if (attributes.present[4] && !Resolve(step, attributes, 4, "Icon", link.icon, good))
         return false;
-    return !attributes.present[5] ||
-           Expand(step, attributes, 5, "Description", kMaxLinkDescription, link.description, good);
+    // The description in the setup's language where the script gives one
+    // (only that language's is taken), else the plain one.
+    size_t description = 5;
+    for (size_t i = 6; i < kMaxAttributes; ++i)
+        if (attributes.present[i])
+            description = i;
+    return !attributes.present[description] ||
+           Expand(step, attributes, description, "Description", kMaxLinkDescription, link.description, good);
 }
 
 bool Reader::TakeStep(const ElementRule& rule, Position element, const Attributes& attributes)

@@ -1,5 +1,7 @@
 #include "engine/ScriptRules.h"
 
+#include "engine/EngineTexts.h"
+
 #include <shlobj.h>
 
 namespace worklane {
@@ -487,28 +489,48 @@ std::string StepName(const char* element, UINT line)
 {
     std::string s = std::string("<") + element + ">";
     if (line)
-        s += " at line " + std::to_string(line);
+        s += Say(EngineText::AtLine) + std::to_string(line);
     return s;
 }
 
 std::string FailureCaption(const std::string& product)
 {
-    return product.empty() ? std::string("Setup") : product + " Setup";
+    return product.empty() ? std::string(Say(EngineText::CaptionAlone)) : SetupCaption(product);
 }
+
+namespace {
+
+// A step's detail under its name in the language spoken; a name the
+// catalogue does not know is shown as it is.
+std::string DetailName(const std::string& name)
+{
+    struct Named { const char* english; EngineText text; };
+    static const Named known[] = {
+        {"Path", EngineText::LabelPath}, {"From", EngineText::LabelFrom},   {"To", EngineText::LabelTo},
+        {"Key", EngineText::LabelKey},   {"Name", EngineText::LabelName},   {"Value", EngineText::LabelValue},
+        {"Target", EngineText::LabelTarget},
+    };
+    for (const Named& n : known)
+        if (name == n.english)
+            return Say(n.text);
+    return name;
+}
+
+}  // namespace
 
 std::string FailureText(const std::string& scriptPath, const Failure& failure)
 {
-    std::string s = "The setup script could not be carried out.\n\nScript: " + scriptPath;
-    s += "\nStep: " + failure.step;
+    std::string s = Say(EngineText::FailureHead) + scriptPath;
+    s += Say(EngineText::FailureStep) + failure.step;
     for (const auto& detail : failure.details)
-        s += "\n" + detail.first + ": " + detail.second;
-    s += "\n\nReason: " + failure.reason + "\n\n";
+        s += "\n" + DetailName(detail.first) + ": " + detail.second;
+    s += Say(EngineText::FailureReason) + failure.reason + "\n\n";
     if (failure.beforeAnyStep) {
-        s += "No step of the script was carried out.";
+        s += Say(EngineText::NoStepDone);
     } else if (failure.notUndone.empty()) {
-        s += "The changes the setup had made were undone.";
+        s += Say(EngineText::ChangesUndone);
     } else {
-        s += "The changes the setup had made were undone, except these:";
+        s += Say(EngineText::ChangesUndoneExcept);
         for (const std::string& line : failure.notUndone)
             s += "\n- " + line;
     }
@@ -524,7 +546,7 @@ std::string SystemReason(DWORD code)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     if (text.empty())
-        text = "System error.";
+        text = Say(EngineText::SystemError);
     return text + " (error " + std::to_string(code) + ")";
 }
 

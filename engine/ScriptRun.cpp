@@ -1,5 +1,6 @@
 #include "engine/ScriptRun.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/Undo.h"
 
 namespace worklane {
@@ -125,7 +126,7 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
         result = StepResult::Failed;
     }
 
-    observer.Phase("Undoing the changes", journal.Records().size() * kUnitsPerItem, false);
+    observer.Phase(Say(EngineText::PhaseUndoing), journal.Records().size() * kUnitsPerItem, false);
     failure.notUndone = UndoChanges(journal.Records(), observer);
     journal.Remove();
     if (result == StepResult::Failed) {
@@ -136,7 +137,7 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
     report.outcome = RunOutcome::Cancelled;
     report.inUse = failure.reason;
     if (!failure.notUndone.empty())
-        report.text = "The setup was stopped. These changes could not be undone:" + NotUndoneLines(failure.notUndone);
+        report.text = Say(EngineText::StoppedNotUndone) + NotUndoneLines(failure.notUndone);
     return report;
 }
 
@@ -155,7 +156,7 @@ bool RecoverLeftOver(const std::string& journalPath, StepObserver& observer, std
     if (known && committed) {
         RemoveSetAside(records);
     } else if (undo) {
-        observer.Phase("Undoing an interrupted run", records.size() * kUnitsPerItem, false);
+        observer.Phase(Say(EngineText::PhaseUndoingInterrupted), records.size() * kUnitsPerItem, false);
         notUndone = UndoChanges(records, observer);
     }
     journal.Remove();
@@ -164,10 +165,9 @@ bool RecoverLeftOver(const std::string& journalPath, StepObserver& observer, std
 
 std::string RecoveryText(const std::vector<std::string>& notUndone)
 {
-    std::string s = "A setup run on this computer was interrupted before it had finished. What it had changed "
-                    "was undone before this run started.";
+    std::string s = Say(EngineText::InterruptedUndone);
     if (!notUndone.empty())
-        s += "\n\nThese changes could not be undone:" + NotUndoneLines(notUndone);
+        s += Say(EngineText::NotUndoneHead) + NotUndoneLines(notUndone);
     return s;
 }
 

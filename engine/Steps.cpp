@@ -1,5 +1,6 @@
 #include "engine/Steps.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/Undo.h"
 #include "support/AccessRules.h"
 
@@ -73,7 +74,7 @@ public:
     {
         if (m_observer.FileInUse(path) == StepObserver::Answer::Retry)
             return StepResult::Done;
-        m_reason = "The file " + path + " is in use by another program.";
+        m_reason = Say(EngineText::FileBusyBefore) + path + Say(EngineText::FileBusyAfter);
         m_at = path;
         return StepResult::Cancelled;
     }
@@ -412,7 +413,7 @@ StepResult Runner::CopyTree(const std::string& from, const std::string& to)
         if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
             r = CopyTree(source, target);
         } else {
-            m_changes.m_observer.Item("Copying " + source);
+            m_changes.m_observer.Item(Say(EngineText::ItemCopying) + source);
             r = m_changes.CopyOneFile(source, target, entry.size, entry.attributes, place);
         }
         if (r != StepResult::Done)
@@ -547,17 +548,18 @@ std::string DescribeStep(const Step& step)
 {
     switch (step.verb) {
     case Verb::MakeFolder:
-        return "Creating " + step.path;
+        return Say(EngineText::ItemCreating) + step.path;
     case Verb::Copy:
-        return "Copying " + step.from;
+        return Say(EngineText::ItemCopying) + step.from;
     case Verb::Delete:
-        return "Deleting " + step.path;
+        return Say(EngineText::ItemDeleting) + step.path;
     case Verb::SetValue:
-        return "Writing " + KeyText(step.key) + (step.hasValueName ? "\\" + step.valueName : std::string());
+        return Say(EngineText::ItemWriting) + KeyText(step.key) +
+               (step.hasValueName ? "\\" + step.valueName : std::string());
     case Verb::DeleteKey:
-        return "Removing " + KeyText(step.key);
+        return Say(EngineText::ItemRemoving) + KeyText(step.key);
     case Verb::Shortcut:
-        return "Creating the shortcut " + step.path;
+        return Say(EngineText::ItemShortcut) + step.path;
     }
     return std::string();
 }

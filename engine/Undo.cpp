@@ -1,5 +1,6 @@
 #include "engine/Undo.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/ScriptRules.h"
 
 namespace worklane {
@@ -209,7 +210,7 @@ std::vector<std::string> UndoChanges(const std::vector<Record>& records, StepObs
         case Change::File:
         case Change::Aside:
             if (!r.fields.empty()) {
-                observer.Item("Undoing " + r.fields[0]);
+                observer.Item(Say(EngineText::ItemUndoing) + r.fields[0]);
                 problem = UndoFileRecord(r);
             }
             break;
@@ -217,7 +218,7 @@ std::vector<std::string> UndoChanges(const std::vector<Record>& records, StepObs
         case Change::Key:
         case Change::KeyTree:
             if (r.fields.size() >= 2) {
-                observer.Item("Undoing " + Where(r.fields[0], r.fields[1]));
+                observer.Item(Say(EngineText::ItemUndoing) + Where(r.fields[0], r.fields[1]));
                 problem = UndoRegistryRecord(r);
             }
             break;

@@ -2,6 +2,7 @@
 // tells the front end's main window when it has finished.
 #include "engine/Worklane.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/ProgressWindow.h"
 #include "engine/Script.h"
 #include "engine/ScriptRun.h"
@@ -106,13 +107,13 @@ bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, 
             outcome.texts.emplace_back(FailureCaption(script.product), report.text);
         else if (launch.quiet && !report.inUse.empty())
             outcome.texts.emplace_back(FailureCaption(script.product),
-                                       report.inUse + " The setup was stopped and its changes were undone.");
+                                       report.inUse + Say(EngineText::StoppedInUse));
         outcome.result = report.outcome == RunOutcome::Done        ? kTaskDone
                          : report.outcome == RunOutcome::Cancelled ? kTaskCancelled
                                                                    : kTaskFailed;
         return outcome.result == kTaskDone;
     } catch (const std::bad_alloc&) {
-        outcome.texts.emplace_back("Setup", "There was not enough memory to carry out the setup script.");
+        outcome.texts.emplace_back(Say(EngineText::CaptionAlone), Say(EngineText::NoMemory));
         outcome.result = kTaskFailed;
         return false;
     }
@@ -126,9 +127,7 @@ DWORD RunScript(const Launch& launch)
 {
     RunGuard guard;
     if (!guard.Owned()) {
-        Tell(launch, "Setup",
-             "Another setup is already running on this computer. Wait until it has finished, then start this "
-             "one again.\n\nNothing was changed.");
+        Tell(launch, Say(EngineText::CaptionAlone), Say(EngineText::AnotherRun));
         return kTaskBusy;
     }
     Outcome outcome;
@@ -156,7 +155,7 @@ DWORD RunScript(const Launch& launch)
             return outcome.result;
         }
     } catch (const std::bad_alloc&) {
-        outcome.texts.emplace_back("Setup", "There was not enough memory to carry out the setup script.");
+        outcome.texts.emplace_back(Say(EngineText::CaptionAlone), Say(EngineText::NoMemory));
         outcome.result = kTaskFailed;
     }
     for (const auto& text : outcome.texts)
@@ -247,6 +246,9 @@ extern "C" int __cdecl ExecTask(char* pszScript, int nMode, void* pOwner)
         FreeLibrary(self);
         return 0;
     }
+    // The user is spoken to in the setup's language; what a quiet run
+    // reports goes to the log, which is English.
+    SetEngineLanguage(launch->quiet ? Language::English : ProcessLanguageChoice().language);
     HANDLE thread = CreateThread(nullptr, 0, Worker, launch, 0, nullptr);
     if (!thread) {
         delete launch;

@@ -11,7 +11,10 @@ writes, relative to res/:
   art/hand.cur         monochrome pointing-hand cursor
   art/corvalene.ico    the product's icon, Corvalene's emblem, 48, 32 and 16
                        pixels in 32-bit colour with alpha
+  art/<xx>/*.bmp       the same faces and banner with the words of language xx
+                       (de, fr, es, it, ru; see LANGUAGES)
   skins/setup.bmp      main window face, 640x480
+  skins/setup_<xx>.bmp the same with the greeting and tagline of language xx
   skins/image/tipdia.bmp  question dialog face, 344x130
 
 The generated files are kept in the tree so that building the installer needs
@@ -399,7 +402,36 @@ PLANK_RIM = [(0.0, (168, 118, 64)), (1.0, (118, 76, 36))]
 PLANK_GRAIN = [(206, 166, 112), (196, 152, 96), (220, 186, 136)]
 
 
-def plank_face(bg, label, text_colour, leaf, seed, lower=False):
+PLANK_LABEL_PX = 12.5
+PLANK_LABEL_MIN_PX = 10.0
+# the label's ink keeps this far from the plank's rounded ends
+PLANK_LABEL_PAD = 3.0
+
+
+def plank_label_room(w, lower):
+    """The left and right edges the label's ink must stay within."""
+    # the label is centred between the body's left end and this edge, left
+    # of the knob on the lower plank (as plank_face places it)
+    edge = (w - 3.0 - 10.0) if lower else (w - 4.0 - 4.0)
+    return 1.0 + PLANK_LABEL_PAD, edge - PLANK_LABEL_PAD
+
+
+def plank_label_px(label, w, lower):
+    """The largest size, from the English labels' 12.5 pixels down in
+    quarter steps, at which the label fits its plank; None when it does not
+    fit even at the smallest."""
+    left, right = plank_label_room(w, lower)
+    px = PLANK_LABEL_PX
+    while px >= PLANK_LABEL_MIN_PX:
+        f = font("sans-cond-bold", int(round(px * SS)))
+        b = f.getbbox(label, anchor="ls")
+        if (b[2] - b[0]) / float(SS) + 0.25 * 2 <= right - left:
+            return px
+        px -= 0.25
+    return None
+
+
+def plank_face(bg, label, text_colour, leaf, seed, lower=False, px=PLANK_LABEL_PX):
     """A light cream wooden plank with a darker rim, a label and a leaf over
     its top-right corner.  The lower plank also has a dark knob at its right
     end.  bg is the piece of the skin that lies behind the face."""
@@ -454,8 +486,8 @@ def plank_face(bg, label, text_colour, leaf, seed, lower=False):
     right = body[2] - (10.0 if lower else 4.0)
     cx = (body[0] + right) / 2.0
     cy = (body[1] + body[3]) / 2.0 + 0.25
-    xy = soft_centred_origin("sans-cond-bold", 12.5, label, cx, cy)
-    m = heavy_text_mask(img.size, xy, label, "sans-cond-bold", 12.5, 0.25)
+    xy = soft_centred_origin("sans-cond-bold", px, label, cx, cy)
+    m = heavy_text_mask(img.size, xy, label, "sans-cond-bold", px, 0.25)
     if text_colour == (0, 0, 0):
         # black labels look carved: a soft light edge below
         paste_colour(img, ImageChops.offset(m, 0, 1), (255, 250, 230), 0.7)
@@ -563,7 +595,7 @@ def draw_emblem(cv, cx, cy, r, shadow=0.35):
 
 # ----------------------------------------------------------------- banner
 
-def banner():
+def banner(slogan_text="Learn a language, one day at a time"):
     w, h = 492, 60
     cv = Canvas(w, h, fill=(255, 255, 255))
     draw_emblem(cv, 30.0, 27.0, 20.0, shadow=0.25)
@@ -575,8 +607,12 @@ def banner():
     paste_colour(img, heavy_text_mask(img.size, (66, 42), "Corvalene", "script", 44, 1.0),
                  (0, 0, 0))
     slogan = font("sans", 12)
-    s = "Learn a language, one day at a time"
+    s = slogan_text
     b = text_box(slogan, s)
+    # right-aligned, at least 10 pixels clear of the name "Corvalene",
+    # whose ink ends at x 221
+    if w - 12 - b[2] + b[0] < 232:
+        sys.exit("gen_art: banner tagline %r runs into the name" % s)
     draw_text(img, (w - 12 - b[2], 41), s, slogan, (118, 118, 118))
     return nudge_colours(img, [KEY])
 
@@ -730,7 +766,10 @@ BUBBLES = [
 ]
 
 
-def setup_skin():
+def setup_skin_scene():
+    """The main window's picture without its words: the image, the outline
+    mask at drawing scale, and the greetings of the speech bubbles, which
+    are the same in every language."""
     w, h = 640, 480
     cv = Canvas(w, h, fill=(0, 0, 0))
     rnd = random.Random(seed_of("setup skin"))
@@ -858,12 +897,33 @@ def setup_skin():
     # the emblem beside the title
     draw_emblem(cv, 142.0, 84.0, 27.0)
 
-    img = cv.result()
+    return cv.result(), outer, bubble_text
+
+
+def spaced_capitals(words):
+    """'Welcome to' -> 'W E L C O M E   T O': letters one space apart,
+    words three."""
+    return "   ".join(" ".join(word.upper()) for word in words.split())
+
+
+# The greeting line and the tagline may take this much of the window's
+# width: the crest of the frame and the room left of the tree.
+SKIN_TEXT_WIDTH = 520
+
+
+def setup_skin(scene=None, welcome="W E L C O M E   T O",
+               slogan="Learn a language, one day at a time"):
+    """The main window's skin with its greeting line and tagline."""
+    img, outer, bubble_text = scene if scene else setup_skin_scene()
+    img = img.copy()
+    bub_font = font("sans-bold", 15)
 
     # ---- text
     f_welcome = font("sans", 16)
-    s = "W E L C O M E   T O"
+    s = welcome
     tb = text_box(f_welcome, s)
+    if tb[2] - tb[0] > SKIN_TEXT_WIDTH:
+        sys.exit("gen_art: greeting %r is %d pixels wide, more than %d" % (s, tb[2] - tb[0], SKIN_TEXT_WIDTH))
     draw_text(img, (int(330 - tb[2] / 2), 38), s, f_welcome, (128, 92, 56))
     f_title = font("script", 74)
     s = "Corvalene"
@@ -874,8 +934,10 @@ def setup_skin():
                  (255, 255, 255), 0.9)
     paste_colour(img, title, INK)
     f_slogan = font("serif-italic", 17)
-    s = "Learn a language, one day at a time"
+    s = slogan
     tb = text_box(f_slogan, s)
+    if tb[2] - tb[0] > SKIN_TEXT_WIDTH:
+        sys.exit("gen_art: tagline %r is %d pixels wide, more than %d" % (s, tb[2] - tb[0], SKIN_TEXT_WIDTH))
     draw_text(img, (int(332 - tb[2] / 2), 142), s, f_slogan, (112, 82, 54))
     for (txt, (bx, by), col) in bubble_text:
         draw_text(img, centred_origin(bub_font, txt, bx, by), txt, bub_font, col)
@@ -1276,8 +1338,31 @@ def write(rel, data):
         f.write(data)
 
 
+# The pictures' words in the other languages the setup speaks: the four
+# plank labels, the answers on the glossy buttons, the skin's greeting and
+# tagline, and the banner's tagline (the same words as the skin's).
+LANGUAGES = {
+    "de": dict(install="Installieren", repair="Reparieren", uninstall="Entfernen", close="Schließen",
+               yes="Ja", no="Nein", welcome="Willkommen bei",
+               slogan="Lernen Sie eine Sprache, Tag für Tag"),
+    "fr": dict(install="Installer", repair="Réparer", uninstall="Désinstaller", close="Fermer",
+               yes="Oui", no="Non", welcome="Bienvenue dans",
+               slogan="Apprenez une langue, un jour à la fois"),
+    "es": dict(install="Instalar", repair="Reparar", uninstall="Desinstalar", close="Cerrar",
+               yes="Sí", no="No", welcome="Bienvenido a",
+               slogan="Aprenda un idioma, día a día"),
+    "it": dict(install="Installa", repair="Ripara", uninstall="Disinstalla", close="Chiudi",
+               yes="Sì", no="No", welcome="Benvenuto in",
+               slogan="Impari una lingua, un giorno alla volta"),
+    "ru": dict(install="Установить", repair="Исправить", uninstall="Удалить", close="Закрыть",
+               yes="Да", no="Нет", welcome="Добро пожаловать в",
+               slogan="Изучайте язык день за днём"),
+}
+
+
 def main():
-    setup = setup_skin()
+    scene = setup_skin_scene()
+    setup = setup_skin(scene)
     tip = tip_skin()
     write("skins/setup.bmp", bmp_bytes(setup))
     write("skins/image/tipdia.bmp", bmp_bytes(tip))
@@ -1302,6 +1387,15 @@ def main():
         # hot and resting faces of one button share the same boards
         img = plank_face(bg, label, colour, leaf, seed_of(label), lower)
         write("art/" + name, bmp_bytes(img))
+    for code, words in LANGUAGES.items():
+        for (name, label, colour, leaf, size, pos, lower) in planks:
+            label = words[name.split("_")[0].split(".")[0]]
+            px = plank_label_px(label, size[0], lower)
+            if px is None:
+                sys.exit("gen_art: %s label %r does not fit its %d-pixel plank" % (code, label, size[0]))
+            bg = under(setup, pos[0], pos[1], size[0], size[1])
+            img = plank_face(bg, label, colour, leaf, seed_of(label), lower, px)
+            write("art/%s/%s" % (code, name), bmp_bytes(img))
 
     # confirmation buttons on the question dialog
     confirm = [
@@ -1313,6 +1407,9 @@ def main():
     for (name, label, colour, pos) in confirm:
         img = glossy_face(under(tip, pos[0], pos[1], 53, 22), label, colour, "grey", [KEY])
         write("art/" + name, bmp_bytes(img))
+        for code, words in LANGUAGES.items():
+            img = glossy_face(under(tip, pos[0], pos[1], 53, 22), words[label.lower()], colour, "grey", [KEY])
+            write("art/%s/%s" % (code, name), bmp_bytes(img))
 
     # buttons of the result dialog, which sit on the picture frame and are
     # keyed on the system's button face colour
@@ -1325,8 +1422,16 @@ def main():
         img = glossy_face(under(frame, pos[0], pos[1], size[0], size[1]), label, colour,
                           "light", [KEY] + list(DIALOG_GREYS))
         write("art/" + name, bmp_bytes(img))
+        for code, words in LANGUAGES.items():
+            img = glossy_face(under(frame, pos[0], pos[1], size[0], size[1]), words[label.lower()], colour,
+                              "light", [KEY] + list(DIALOG_GREYS))
+            write("art/%s/%s" % (code, name), bmp_bytes(img))
 
     write("art/banner.bmp", bmp_bytes(banner()))
+    for code, words in LANGUAGES.items():
+        write("skins/setup_%s.bmp" % code,
+              bmp_bytes(setup_skin(scene, spaced_capitals(words["welcome"]), words["slogan"])))
+        write("art/%s/banner.bmp" % code, bmp_bytes(banner(words["slogan"])))
     write("art/frame.bmp", bmp_bytes(frame))
 
     g32, g16 = icon_grids()

@@ -2,6 +2,8 @@
 // day from words.txt beside the program, with its translations.
 #include <windows.h>
 
+#include "support/LanguageRules.h"
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,26 @@ constexpr int kIdHeading = 100;
 constexpr int kIdWord = 101;
 constexpr int kIdTranslations = 102;
 constexpr int kIconId = 1;
+
+// The window's own words, in the order of Language. The program is a wide
+// one, so every language shows whatever the code page.
+struct Texts {
+    const wchar_t* heading;
+    const wchar_t* noWords;
+};
+const Texts kTexts[kLanguageCount] = {
+    {L"Word of the day", L"words.txt is missing or holds no words."},
+    {L"Wort des Tages", L"words.txt fehlt oder enthält keine Wörter."},
+    {L"Mot du jour", L"words.txt est absent ou ne contient aucun mot."},
+    {L"Palabra del día", L"Falta words.txt o no contiene palabras."},
+    {L"Parola del giorno", L"words.txt manca o non contiene parole."},
+    {L"Слово дня", L"Файл words.txt отсутствует или не содержит слов."},
+};
+
+const Texts& TextsOfUser()
+{
+    return kTexts[static_cast<int>(LanguageOfUi(GetUserDefaultUILanguage()))];
+}
 
 struct Words {
     std::vector<std::wstring> languages;            // the first line: the word's language, then the others
@@ -127,12 +149,12 @@ void Fill(HWND hwnd, Window& w)
         }
     } else {
         word = L"-";
-        translations = L"words.txt is missing or holds no words.";
+        translations = TextsOfUser().noWords;
     }
     RECT rc;
     GetClientRect(hwnd, &rc);
     int cx = rc.right - 40;
-    Child(hwnd, kIdHeading, L"Word of the day", 20, 20, cx, 22, w.textFont);
+    Child(hwnd, kIdHeading, TextsOfUser().heading, 20, 20, cx, 22, w.textFont);
     Child(hwnd, kIdWord, word.c_str(), 20, 52, cx, 46, w.wordFont);
     Child(hwnd, kIdTranslations, translations.c_str(), 20, 112, cx, rc.bottom - 132, w.textFont);
 }

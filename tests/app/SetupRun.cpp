@@ -43,11 +43,11 @@ SetupRun::~SetupRun()
     harness::CloseShellFolderWindows();
 }
 
-bool SetupRun::Start(const std::string& workDir)
+bool SetupRun::Start(const std::string& workDir, const std::string& args, const char* title)
 {
-    if (!m_process.Start(Exe(), "", workDir))
+    if (!m_process.Start(Exe(), args, workDir))
         return false;
-    m_hWnd = m_process.WaitWindow("Corvalene Setup", 15000);
+    m_hWnd = m_process.WaitWindow(title, 15000);
     // The shell's folder window opens a moment after ours; close it so it
     // covers nothing the test looks at.
     harness::PumpFor(300);

@@ -40,8 +40,10 @@ public:
     std::string Exe() const { return m_dir + "KyInstall.exe"; }
     std::string LogPath() const { return m_dir + "Log\\KyInstall.log"; }
 
-    // Starts the program and waits for its main window.
-    bool Start(const std::string& workDir = "");
+    // Starts the program with args and waits for its main window, the one
+    // with that text (null: its first window, whatever its text).
+    bool Start(const std::string& workDir = "", const std::string& args = "",
+               const char* title = "Corvalene Setup");
     // Waits for the program to be started from this folder by someone
     // else, and takes over its process and main window.
     bool Attach(DWORD timeoutMs = 15000);

@@ -2,10 +2,14 @@
 // distribution, open the Start menu entry it made and the list of installed
 // programs, start again (Install, Repair, Uninstall offered), repair,
 // start the installed copy (only Uninstall) and uninstall it. Saves a
-// picture of every screen and prints what happened.
-//   demo_driver <distribution folder> <picture folder>
+// picture of every screen and prints what happened. Given languages, it
+// tours each of them instead (/lang:xx): install with the pictures of the
+// main window, the license, the progress window and the success notice,
+// then uninstall again.
+//   demo_driver <distribution folder> <picture folder> [de fr es it ru]
 #include "tests/harness/Harness.h"
 #include "res/resource.h"
+#include "support/FrontTexts.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -77,12 +81,13 @@ bool Fail(const std::string& why)
     return false;
 }
 
-HWND StartSetup(harness::Process& p, const std::string& exe, const char* picture)
+HWND StartSetup(harness::Process& p, const std::string& exe, const char* picture, const std::string& args = "",
+                const char* title = "Corvalene Setup")
 {
-    Say("starting " + exe);
-    if (!p.Start(exe))
+    Say("starting " + exe + (args.empty() ? "" : " " + args));
+    if (!p.Start(exe, args))
         return nullptr;
-    HWND main = p.WaitWindow("Corvalene Setup", 20000);
+    HWND main = p.WaitWindow(title, 20000);
     harness::PumpFor(500);
     harness::CloseShellFolderWindows();
     if (main) {
@@ -234,6 +239,46 @@ std::string InstalledFolder()
     return dir.empty() ? dir : dir + "\\";
 }
 
+// One language's install, pictured, and its uninstall from the installed
+// copy. The texts it waits for are the catalogue's, in this system's code
+// page.
+bool LanguageTour(const std::string& dist, Language language)
+{
+    const std::string code = LanguageCode(language);
+    const std::string args = "/lang:" + code;
+    const std::string title = FrontTextIn(language, FrontText::WindowTitle);
+    harness::Process p;
+    HWND main = StartSetup(p, dist + "KyInstall.exe", ("lang-" + code + "-main").c_str(), args, title.c_str());
+    if (!main)
+        return Fail("no main window in " + code);
+    harness::ClickCenter(GetDlgItem(main, IDC_SETUP_INSTALL));
+    HWND lic = WaitOther(p, main, FrontTextIn(language, FrontText::LicenseCaption));
+    if (!lic)
+        return Fail("no license dialog in " + code);
+    Picture(lic, ("lang-" + code + "-license").c_str());
+    harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
+    if (HWND progress = WaitOther(p, main, "", 5000))
+        Picture(progress, ("lang-" + code + "-progress").c_str(), 200);
+    if (!PressYes(p, main, ("lang-" + code + "-success").c_str()))
+        return Fail("no success notice in " + code);
+    if (!p.WaitExit(20000))
+        return Fail("the program did not end");
+
+    std::string installed = InstalledFolder();
+    harness::Process copy;
+    HWND copyMain = StartSetup(copy, installed + "KyInstall.exe", ("lang-" + code + "-main-installed-copy").c_str(),
+                               args, title.c_str());
+    if (!copyMain)
+        return Fail("no main window of the installed copy in " + code);
+    harness::ClickCenter(GetDlgItem(copyMain, IDC_SETUP_UNINSTALL));
+    if (!PressYes(copy, copyMain, ("lang-" + code + "-confirm-uninstall").c_str()))
+        return Fail("no question in " + code);
+    if (!copy.WaitExit(30000))
+        return Fail("the installed copy did not end");
+    return harness::WaitFor([&] { return !harness::FileExists(installed + "KyInstall.exe"); }, 30000) ||
+           Fail("the installed copy is still there");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -244,6 +289,18 @@ int main(int argc, char** argv)
     }
     std::string dist = std::string(argv[1]) + "\\";
     g_shots = std::string(argv[2]) + "\\";
+    if (argc > 3) {
+        for (int i = 3; i < argc; ++i) {
+            LanguageSwitch asked = ReadLanguageSwitch((std::string("/lang:") + argv[i]).c_str());
+            if (!asked.known)
+                return Fail(std::string("no such language: ") + argv[i]), 2;
+            Say(std::string("touring the product in ") + argv[i]);
+            if (!LanguageTour(dist, asked.language))
+                return 1;
+        }
+        Say("done");
+        return 0;
+    }
 
     if (!Install(dist))
         return 1;

@@ -57,6 +57,74 @@ def pixels(dib):
     return w, h, bits, comp, rows
 
 
+# The other languages' pictures: each English picture's number plus 1000
+# times the language's place, catalogued under that language.
+LANGUAGES = {1: ("de", 0x0407), 2: ("fr", 0x040C), 3: ("es", 0x0C0A), 4: ("it", 0x0410), 5: ("ru", 0x0419)}
+LANGUAGE_PICTURES = FACES + [158]
+# Where a face's word may lie: (left, top, right, bottom) inside the face,
+# from its width w and height h. Planks: between their rounded ends (on
+# the lower plank, Close, left of the knob) and inside the wood; glossy
+# buttons: inside the frame.
+PLANKS_UPPER = {135, 136, 137, 138, 139, 140}
+PLANKS_LOWER = {150, 151}
+# The faces whose word is drawn in one solid colour that nothing else on
+# them uses: the resting planks (black) and the glossy buttons (white).
+WORD_COLOUR = {136: (0, 0, 0), 138: (0, 0, 0), 140: (0, 0, 0), 150: (0, 0, 0),
+               154: (255, 255, 255), 155: (255, 255, 255), 156: (255, 255, 255), 157: (255, 255, 255),
+               160: (255, 255, 255), 161: (255, 255, 255), 162: (255, 255, 255), 163: (255, 255, 255)}
+
+
+def word_room(bid, w, h):
+    if bid in PLANKS_UPPER:
+        return 4, 7, w - 11, h - 4
+    if bid in PLANKS_LOWER:
+        return 4, 6, w - 16, h - 4
+    return 3, 3, w - 4, h - 4
+
+
+def check_word_fits(bid, rows, what):
+    """The word's solid pixels lie inside the face's room for it."""
+    colour = WORD_COLOUR.get(bid)
+    if colour is None:
+        return
+    # the rows come as stored, bottom row first
+    pts = [(x, y) for y, row in enumerate(reversed(rows)) for x, p in enumerate(row) if p == colour]
+    check(len(pts) >= 8, f"{what}: its word is drawn ({len(pts)} solid pixels)")
+    if not pts:
+        return
+    h, w = len(rows), len(rows[0])
+    left, top, right, bottom = word_room(bid, w, h)
+    x0, y0 = min(p[0] for p in pts), min(p[1] for p in pts)
+    x1, y1 = max(p[0] for p in pts), max(p[1] for p in pts)
+    check(left <= x0 and x1 <= right and top <= y0 and y1 <= bottom,
+          f"{what}: its word covers x {x0}..{x1}, y {y0}..{y1}, outside x {left}..{right}, y {top}..{bottom}")
+
+
+def check_language_pictures(res):
+    for bid in FACES:
+        dib = res.get((RT_BITMAP, bid, ZH_CN))
+        if dib:
+            check_word_fits(bid, pixels(dib)[4], f"face {bid}")
+    for place, (code, lang) in LANGUAGES.items():
+        for bid in LANGUAGE_PICTURES:
+            rid = bid + 1000 * place
+            what = f"{code} picture {rid}"
+            dib = res.get((RT_BITMAP, rid, lang))
+            check(dib is not None, f"{what} under language {lang}")
+            if dib is None:
+                continue
+            bw, bh, bits, comp, rows = pixels(dib)
+            check((bw, bh) == BITMAPS[bid], f"{what} is {bw}x{bh}, as {bid}")
+            check(bits == 24 and comp == 0, f"{what} is uncompressed 24 bits")
+            if bid == 158:
+                continue
+            colours = {p for row in rows for p in row}
+            check((255, 0, 0) not in colours, f"{what} holds pure red")
+            if 160 <= bid <= 163:
+                check(not (colours & BUTTON_GREYS), f"{what} holds a button-face grey")
+            check_word_fits(bid, rows, what)
+
+
 def main(path):
     pe = pefile.PE(path)
     res = resources(pe)
@@ -93,6 +161,8 @@ def main(path):
             check((255, 0, 0) not in colours, f"face {bid} holds pure red")
             if 160 <= bid <= 163:
                 check(not (colours & BUTTON_GREYS), f"face {bid} holds a button-face grey")
+
+    check_language_pictures(res)
 
     group = res.get((RT_GROUP_ICON, 128, ZH_CN))
     check(group is not None, "icon group 128")
@@ -149,7 +219,7 @@ def main(path):
 
     for f in failures:
         print("FAIL:", f)
-    print(f"{len(BITMAPS)} bitmaps, icon, cursor, dialogs, version block and manifest checked: "
+    print(f"{len(BITMAPS)} bitmaps, {len(LANGUAGES) * len(LANGUAGE_PICTURES)} in other languages, icon, cursor, dialogs, version block and manifest checked: "
           f"{'all as expected' if not failures else str(len(failures)) + ' problems'}")
     return 1 if failures else 0
 
