@@ -1,6 +1,7 @@
 #include "engine/Steps.h"
 
-#include "engine/Undo.h"
+#include "engine/RunRules.h"
+#include "engine/Trees.h"
 
 namespace worklane {
 
@@ -9,6 +10,12 @@ namespace {
 std::string KeyText(const RegKey& key)
 {
     return key.rootName + "\\" + key.subkey;
+}
+
+// The script's key as the journal records it: its root as a type.
+RegPlace PlaceOf(const RegKey& key, const std::string& subkey)
+{
+    return {key.root == HKEY_LOCAL_MACHINE ? RegRoot::LocalMachine : RegRoot::CurrentUser, subkey};
 }
 
 struct Entry {
@@ -47,10 +54,10 @@ public:
         return Fail(SystemReason(code), at);
     }
 
-    StepResult Note(Change change, std::vector<std::string> fields, bool flush)
+    StepResult Note(const Change& change, bool flush)
     {
         std::string problem;
-        if (m_journal.Add({change, std::move(fields)}, flush, problem))
+        if (m_journal.Add(change, flush, problem))
             return StepResult::Done;
         return Fail(problem, std::string());
     }
@@ -103,7 +110,7 @@ StepResult Changes::MakeFolderTree(const std::string& folder, bool* created)
         if (r != StepResult::Done)
             return r;
     }
-    StepResult r = Note(Change::Folder, {folder}, false);
+    StepResult r = Note(FolderMade{folder}, false);
     if (r != StepResult::Done)
         return r;
     if (CreateDirectoryA(folder.c_str(), nullptr)) {
@@ -132,7 +139,7 @@ StepResult Changes::MoveAside(const std::string& path)
         // takes whatever lies under a recorded aside name for the original.
         if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
             continue;
-        StepResult r = Note(Change::Aside, {path, aside}, true);
+        StepResult r = Note(SetAside{path, aside}, true);
         if (r != StepResult::Done)
             return r;
         if (MoveFileA(path.c_str(), aside.c_str())) {
@@ -155,7 +162,7 @@ StepResult Changes::MoveAside(const std::string& path)
 StepResult Changes::PrepareFile(const std::string& path, Place place)
 {
     if (place == Place::FolderNew)
-        return Note(Change::File, {path}, false);
+        return Note(FileMade{path}, false);
     if (place == Place::Unknown) {
         StepResult r = MakeFolderTree(FolderOf(path));
         if (r != StepResult::Done)
@@ -173,7 +180,7 @@ StepResult Changes::PrepareFile(const std::string& path, Place place)
         if (r != StepResult::Done)
             return r;
     }
-    return Note(Change::File, {path}, false);
+    return Note(FileMade{path}, false);
 }
 
 // The copy keeps the source's attributes and time of last change, as the
@@ -453,7 +460,7 @@ StepResult Runner::SetValue()
                 }
                 missing = true;
             }
-            StepResult r = m_changes.Note(Change::Key, {k.rootName, prefix}, false);
+            StepResult r = m_changes.Note(KeyMade{PlaceOf(k, prefix)}, false);
             if (r != StepResult::Done)
                 return r;
         }
@@ -472,10 +479,9 @@ StepResult Runner::SetValue()
         e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&earlier[0]), &size);
         earlier.resize(e == ERROR_SUCCESS ? size : 0);
     }
-    StepResult r = m_changes.Note(Change::Value,
-                                  {k.rootName, k.subkey, m_step.hasValueName ? "1" : "0", m_step.valueName,
-                                   existed ? "1" : "0", std::to_string(type), earlier},
-                                  true);
+    StepResult r = m_changes.Note(
+        ValueSet{PlaceOf(k, k.subkey), m_step.hasValueName, m_step.hasValueName ? m_step.valueName : std::string(),
+                 existed, type, earlier}, true);
     if (r != StepResult::Done) {
         RegCloseKey(key);
         return r;
@@ -500,8 +506,7 @@ StepResult Runner::DeleteKey()
         return StepResult::Done;
     if (e != ERROR_SUCCESS)
         return FailCode(static_cast<DWORD>(e));
-    StepResult r = m_changes.Note(Change::KeyTree, {m_step.key.rootName, m_step.key.subkey, EncodeKeyTree(saved)},
-                                  true);
+    StepResult r = m_changes.Note(KeyDeleted{PlaceOf(m_step.key, m_step.key.subkey), std::move(saved)}, true);
     if (r != StepResult::Done)
         return r;
     e = RegDeleteTreeA(m_step.key.root, m_step.key.subkey.c_str());

@@ -89,10 +89,9 @@ bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, 
 {
     try {
         if (pending) {
-            std::vector<std::string> notUndone;
-            if (RecoverLeftOver(Journal::DefaultPath(), observer, notUndone) &&
-                (launch.quiet || !notUndone.empty()))
-                outcome.texts.emplace_back(FailureCaption(script.product), RecoveryText(notUndone));
+            std::string told = RecoveryNotice(RecoverLeftOver(Journal::DefaultPath(), observer), launch.quiet);
+            if (!told.empty())
+                outcome.texts.emplace_back(FailureCaption(script.product), told);
             script = Script();
             readOk = ReadScript(launch.script, script, failure);
         }
@@ -102,6 +101,8 @@ bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, 
             return false;
         }
         RunReport report = RunWithUndo(script, Journal::DefaultPath(), observer);
+        if (!report.notice.empty())
+            outcome.texts.emplace_back(FailureCaption(script.product), report.notice);
         if (!report.text.empty())
             outcome.texts.emplace_back(FailureCaption(script.product), report.text);
         else if (launch.quiet && !report.inUse.empty())

@@ -5,6 +5,7 @@
 // observer the test steers, or through Worklane.dll in this process or in
 // a second one.
 #include "engine/Journal.h"
+#include "engine/RunRules.h"
 #include "engine/ScriptRun.h"
 #include "tests/engine/EngineHost.h"
 
@@ -333,7 +334,7 @@ protected:
     {
         worklane::Script script;
         if (!ReadScriptHere(path, script))
-            return {RunOutcome::Failed, "the script was not read", ""};
+            return {RunOutcome::Failed, "the script was not read", "", ""};
         return worklane::RunWithUndo(script, worklane::Journal::DefaultPath(), observer);
     }
 
@@ -612,7 +613,6 @@ TEST_F(UndoEngine, LeftOverJournalIsUndoneOrFinished)
 {
     const std::string made = scratch / "made.txt";
     const std::string place = scratch / "place.txt";
-    const std::string aside = scratch / "~wl00000001-1.tmp";
     std::string next = Script("next.xml",
         "  <regset key=\"HKCU\\Software\\KyEngineTestNext\" name=\"Seen\" value=\"yes\"/>\n");
     struct Case {
@@ -631,15 +631,20 @@ TEST_F(UndoEngine, LeftOverJournalIsUndoneOrFinished)
         SCOPED_TRACE(c.what);
         WriteText(made, "made by the run");
         DeleteFileA(place.c_str());
-        WriteText(aside, "the earlier file");
-        std::string journal = worklane::EncodeRecord({worklane::Change::Start, {worklane::kJournalLayout}}) +
-                              worklane::EncodeRecord({worklane::Change::Aside, {place, aside}}) +
-                              worklane::EncodeRecord({worklane::Change::File, {made}});
-        if (c.committed)
-            journal += worklane::EncodeRecord({worklane::Change::Commit, {}});
+        std::string aside;
         const std::string path = worklane::Journal::DefaultPath();
-        MakeFolders(path.substr(0, path.rfind('\\')));
-        harness::WriteFile(path, journal);
+        {
+            worklane::Journal journal(path);
+            std::string problem;
+            ASSERT_TRUE(journal.Begin(problem)) << problem;
+            aside = worklane::AsideName(place, journal.RunId(), journal.NextAsideNumber());
+            WriteText(aside, "the earlier file");
+            ASSERT_TRUE(journal.Add(worklane::SetAside{place, aside}, true, problem)) << problem;
+            ASSERT_TRUE(journal.Add(worklane::FileMade{made}, false, problem)) << problem;
+            if (c.committed) {
+                ASSERT_TRUE(journal.Add(worklane::Committed{}, true, problem)) << problem;
+            }
+        }  // closed, not removed: as a killed run leaves it
         host.SetMode(kExecQuiet);
         RunResult r = host.Run(next);
         ASSERT_EQ(1, r.notices);
