@@ -80,8 +80,8 @@ std::string NotUndoneLines(const std::vector<std::string>& notUndone)
 std::string KeptText(const std::string& keptAs, const std::string& path)
 {
     if (keptAs.empty())
-        return "\n\nIts record could not be moved aside and stays at " + path + ".";
-    return "\n\nIts record is kept as " + keptAs + " for support.";
+        return "\n\nIts record could not be moved aside and stays at \"" + path + "\".";
+    return "\n\nIts record is kept as \"" + keptAs + "\" for support.";
 }
 
 }  // namespace
