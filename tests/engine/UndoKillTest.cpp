@@ -41,11 +41,27 @@ struct JournalState {
     size_t undone = 0;
 };
 
+// The file's bytes, also while the engine holds it open for writing.
+std::string ReadShared(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(file, buf, sizeof buf, &n, nullptr) && n > 0)
+        bytes.append(buf, n);
+    CloseHandle(file);
+    return bytes;
+}
+
 JournalState Inspect()
 {
     JournalState state;
     const std::string path = worklane::Journal::DefaultPath();
-    std::string bytes = ReadText(path);
+    std::string bytes = ReadShared(path);
     std::string key = ReadText(path.substr(0, path.rfind('\\')) + "\\journal.key");
     if (bytes == "<missing>" || key.size() != worklane::kJournalKeySize)
         return state;
@@ -167,16 +183,27 @@ TEST_F(UndoKill, KilledAnywhereInTheUndoOrTheRecoveryLosesNothing)
         landed[part]++;
     };
 
-    // How long each takes whole, to spread the kills over it.
+    // How long each takes whole, and when the failing run's undo begins,
+    // to spread the kills over them.
     bool finished = false;
-    DWORD failingMs = RunAndKill(true, 60000, finished);
-    ASSERT_TRUE(finished);
+    DWORD undoFromMs = 0, failingMs = 0;
+    {
+        harness::Process p;
+        DWORD start = GetTickCount();
+        ASSERT_TRUE(p.Start(TestBinFolder() + "\\engine_runner.exe",
+                            "\"" + TestBinFolder() + "\\Worklane.dll\" \"" + failing + "\""));
+        harness::WaitFor([&] { return Inspect().undone > 0 || !p.Running(); }, 60000);
+        undoFromMs = GetTickCount() - start;
+        ASSERT_TRUE(p.WaitExit(60000));
+        failingMs = GetTickCount() - start;
+    }
     EXPECT_EQ(before, State()) << "a failing run undone whole";
     ASSERT_NO_FATAL_FAILURE(LeaveInterruptedRun());
     DWORD recoveryMs = RunAndKill(false, 60000, finished);
     ASSERT_TRUE(finished);
     EXPECT_EQ(before, State()) << "a recovery left whole";
-    printf("a failing run with its undo takes %lu ms, a recovery %lu ms\n", static_cast<unsigned long>(failingMs),
+    printf("a failing run with its undo takes %lu ms (its undo begins after %lu ms), a recovery %lu ms\n",
+           static_cast<unsigned long>(failingMs), static_cast<unsigned long>(undoFromMs),
            static_cast<unsigned long>(recoveryMs));
 
     int kills = 0;
@@ -185,7 +212,7 @@ TEST_F(UndoKill, KilledAnywhereInTheUndoOrTheRecoveryLosesNothing)
         std::string name = "trial " + std::to_string(trial);
         if (kind == 0) {
             JournalState none;
-            DWORD delay = std::uniform_int_distribution<DWORD>(failingMs / 2, failingMs)(random);
+            DWORD delay = std::uniform_int_distribution<DWORD>(undoFromMs * 3 / 4, failingMs)(random);
             RunAndKill(true, delay, finished);
             kills += !finished;
             where(none, Inspect(), "the failing run");
@@ -208,6 +235,109 @@ TEST_F(UndoKill, KilledAnywhereInTheUndoOrTheRecoveryLosesNothing)
     EXPECT_GE(landed["inside the undo of the failing run"], 10);
     EXPECT_GE(landed["inside the undo of a recovery"], 10);
     EXPECT_GE(landed["inside the undo of a recovery of a recovery"], 5);
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// An undo repeated after its marks were lost (a power cut before they
+// reached the disk) or with a record spoiled: it removes nothing it had
+// already put back, carries on from where it was, and undoes every record
+// that authenticates around a spoiled one.
+TEST(UndoReplay, RepeatedUndoRemovesNoOriginal)
+{
+    ScratchFolder scratch("ky-undo-replay");
+    const std::string file = scratch / "readme.txt";
+    const std::string folder = scratch / "data";
+    const std::string inside = folder + "\\inside.txt";
+    const std::string path = worklane::Journal::DefaultPath();
+    const std::string home = path.substr(0, path.rfind('\\'));
+    enum class State { MovedBack, RemovedOnly, NothingUndone };
+    struct Case {
+        const char* what;
+        bool folderCase;  // a folder set aside, made again and a file copied into it
+        State state;
+        bool markRemoval;  // the removal of the new file is marked undone
+    };
+    const Case cases[] = {
+        {"a file moved back, no mark kept", false, State::MovedBack, false},
+        {"a folder moved back, no mark kept", true, State::MovedBack, false},
+        {"a file moved back, only the removal marked", false, State::MovedBack, true},
+        {"the new file removed and marked, the original still aside", false, State::RemovedOnly, true},
+        {"the new file removed, no mark kept", false, State::RemovedOnly, false},
+        {"nothing undone yet", false, State::NothingUndone, false},
+        {"a folder, nothing undone yet", true, State::NothingUndone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::RemoveTree(scratch.Path());
+        const std::string original = c.folderCase ? folder : file;
+        const std::string made = c.folderCase ? inside : file;
+        std::string aside;
+        {
+            worklane::Journal journal(path);
+            std::string problem;
+            ASSERT_TRUE(journal.Begin(problem)) << problem;
+            aside = worklane::AsideName(original, journal.RunId(), journal.NextAsideNumber());
+            ASSERT_TRUE(journal.Add(worklane::SetAside{original, aside}, true, problem));
+            if (c.folderCase) {
+                ASSERT_TRUE(journal.Add(worklane::FolderMade{folder}, false, problem));
+            }
+            ASSERT_TRUE(journal.Add(worklane::FileMade{made}, false, problem));
+            if (c.markRemoval) {
+                ASSERT_TRUE(journal.Add(worklane::Undone{c.folderCase ? 3u : 2u}, false, problem));
+            }
+        }
+        // The original, where the interrupted undo had left it, and what
+        // the run had made.
+        const std::string originalFile = c.folderCase ? aside + "\\inside.txt" : aside;
+        WriteText(originalFile, "the original");
+        if (c.state == State::MovedBack) {
+            ASSERT_TRUE(MoveFileA(aside.c_str(), original.c_str()));
+        }
+        if (c.state == State::NothingUndone)
+            WriteText(made, "made by the run");
+
+        NoWindow observer;
+        worklane::Recovery recovery = worklane::RecoverLeftOver(path, observer);
+        EXPECT_EQ("", recovery.text);
+        EXPECT_EQ("the original", ReadText(made));
+        EXPECT_FALSE(harness::FileExists(aside));
+        EXPECT_FALSE(harness::FileExists(path));
+    }
+
+    // Three files made, the record of the middle one spoiled on the disk.
+    std::vector<std::string> files = {scratch / "one.txt", scratch / "two.txt", scratch / "three.txt"};
+    {
+        worklane::Journal journal(path);
+        std::string problem;
+        ASSERT_TRUE(journal.Begin(problem)) << problem;
+        for (const std::string& f : files) {
+            ASSERT_TRUE(journal.Add(worklane::FileMade{f}, false, problem));
+            WriteText(f, "made by the run");
+        }
+    }
+    std::string bytes = ReadText(path);
+    size_t at = bytes.find("two.txt");
+    ASSERT_NE(std::string::npos, at);
+    bytes[at] ^= 0x20;
+    harness::WriteFile(path, bytes);
+    NoWindow observer;
+    worklane::Recovery recovery = worklane::RecoverLeftOver(path, observer);
+    EXPECT_FALSE(harness::FileExists(files[0]));
+    EXPECT_EQ("made by the run", ReadText(files[1]));
+    EXPECT_FALSE(harness::FileExists(files[2]));
+    EXPECT_NE(std::string::npos, recovery.text.find("records were damaged")) << recovery.text;
+    size_t kept = recovery.text.find("kept as \"");
+    ASSERT_NE(std::string::npos, kept) << recovery.text;
+    std::string keptPath = recovery.text.substr(kept + 9, recovery.text.find('"', kept + 9) - kept - 9);
+    EXPECT_TRUE(harness::FileExists(keptPath)) << keptPath;
+    EXPECT_FALSE(harness::FileExists(path));
+    DeleteFileA(keptPath.c_str());
+    EXPECT_EQ(std::vector<std::string>{"journal.key"}, FolderNames(home));
 }
 
 }  // namespace
