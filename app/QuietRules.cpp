@@ -155,6 +155,8 @@ int ExitCodeOfTaskResult(WPARAM result)
         return kExitCancelled;
     case kTaskBusy:
         return kExitBusy;
+    case kTaskRestart:
+        return kExitRestartNeeded;
     default:
         return kExitFailed;
     }

@@ -82,6 +82,12 @@ struct KeyDeleted {
     std::vector<SavedKey> tree;
 };
 
+// A file in use is about to be put on the system's remove-at-restart
+// list instead of being deleted now.
+struct RemovedAtRestart {
+    std::string path;
+};
+
 // The run finished well: what lies aside is to be removed, nothing undone.
 struct Committed {};
 
@@ -91,7 +97,8 @@ struct Undone {
     DWORD place = 0;
 };
 
-using Change = std::variant<FolderMade, FileMade, SetAside, ValueSet, KeyMade, KeyDeleted, Committed, Undone>;
+using Change = std::variant<FolderMade, FileMade, SetAside, ValueSet, KeyMade, KeyDeleted, RemovedAtRestart, Committed,
+                            Undone>;
 
 // A change as read back from a journal: its place there (1 for the first
 // record after the journal's header) and what it says.

@@ -60,11 +60,12 @@ std::string FreeNameBeside(const std::string& path, const char* what)
 }
 
 // Renames the open file to target through its own handle, which holds it
-// against everyone else's writes and deletes meanwhile.
+// against everyone else's writes and deletes meanwhile. The system takes
+// the new name as a path of its own namespace ("\\??\\C:\\...").
 bool RenameOpenFile(HANDLE file, const std::string& target)
 {
-    WCHAR wide[MAX_PATH];
-    int n = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, wide, MAX_PATH);
+    WCHAR wide[MAX_PATH + 4];
+    int n = MultiByteToWideChar(CP_ACP, 0, ("\\??\\" + target).c_str(), -1, wide, MAX_PATH + 4);
     if (n <= 1)
         return false;
     std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + n * sizeof(WCHAR));
@@ -321,9 +322,14 @@ bool Journal::Begin(std::string& problem)
     trust::AdminOnlyRules rules;
     m_file = CreateFileA(m_path.c_str(), GENERIC_WRITE | READ_CONTROL | DELETE, FILE_SHARE_READ, rules.Attributes(),
                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (m_file == INVALID_HANDLE_VALUE || !trust::HandleOnlyAdministratorsMayChange(m_file)) {
+    if (m_file == INVALID_HANDLE_VALUE) {
         problem = "the record of the run's changes (" + m_path + ") could not be written: " +
                   SystemReason(GetLastError());
+        return false;
+    }
+    if (!trust::HandleOnlyAdministratorsMayChange(m_file)) {
+        problem = "the record of the run's changes (" + m_path + ") could not be made so that only the "
+                  "administrators may change it";
         return false;
     }
     m_records.clear();

@@ -22,6 +22,7 @@ enum Kind : BYTE {
     kKeyDeleted,
     kCommitted,
     kUndone,
+    kRemovedAtRestart,
 };
 
 void PutNumber(std::string& out, DWORD n)
@@ -171,6 +172,7 @@ struct Encoder {
     {
         return Body(kKeyDeleted, {RootField(c.key.root), c.key.subkey, EncodeTree(c.tree)});
     }
+    std::string operator()(const RemovedAtRestart& c) const { return Body(kRemovedAtRestart, {c.path}); }
     std::string operator()(const Committed&) const { return Body(kCommitted, {}); }
     std::string operator()(const Undone& c) const { return Body(kUndone, {NumberText(c.place)}); }
 
@@ -279,6 +281,11 @@ bool DecodeChange(const std::string& body, Change& change)
         change = std::move(k);
         return true;
     }
+    case kRemovedAtRestart:
+        if (!TakeFields(body, 1, 1, f))
+            return false;
+        change = RemovedAtRestart{f[0]};
+        return true;
     case kCommitted:
         if (!TakeFields(body, 1, 0, f))
             return false;

@@ -96,6 +96,7 @@ struct Problem {
         }
         return p;
     }
+    std::string operator()(const RemovedAtRestart& c) const { return Path(c.path); }
     std::string operator()(const Committed&) const { return std::string(); }
     std::string operator()(const Undone&) const { return std::string(); }
 };
@@ -126,6 +127,7 @@ struct Decision {
             return facts.exists ? UndoAction::Blocked : UndoAction::MoveBack;
         return facts.exists ? UndoAction::Nothing : UndoAction::Lost;
     }
+    UndoAction operator()(const RemovedAtRestart&) const { return UndoAction::TakeBack; }
     UndoAction operator()(const Committed&) const { return UndoAction::Nothing; }
     UndoAction operator()(const Undone&) const { return UndoAction::Nothing; }
 };
@@ -169,6 +171,31 @@ bool IsPlainFullPath(const std::string& path)
             return false;
     }
     return true;
+}
+
+bool DropRestartRemoval(std::string& list, const std::string& path)
+{
+    const std::string source = "\\??\\" + path;
+    std::string kept;
+    bool dropped = false;
+    size_t at = 0;
+    while (at < list.size() && !(list.size() - at == 1 && list[at] == '\0')) {
+        size_t sourceEnd = list.find('\0', at);
+        if (sourceEnd == std::string::npos)
+            return false;
+        size_t targetEnd = list.find('\0', sourceEnd + 1);
+        if (targetEnd == std::string::npos)
+            return false;
+        std::string pairSource = list.substr(at, sourceEnd - at);
+        if (targetEnd == sourceEnd + 1 && lstrcmpiA(pairSource.c_str(), source.c_str()) == 0)
+            dropped = true;
+        else
+            kept += list.substr(at, targetEnd + 1 - at);
+        at = targetEnd + 1;
+    }
+    if (dropped)
+        list = kept.empty() ? std::string() : kept + '\0';
+    return dropped;
 }
 
 bool IsPlainSubkey(const std::string& subkey)

@@ -15,6 +15,7 @@ enum class UndoAction {
     PutBack,       // write the saved registry value or key tree back
     Blocked,       // something else now lies where the earlier file or folder goes
     Lost,          // what was put aside is gone (removed by hand meanwhile)
+    TakeBack,      // take the run's entry off the system's remove-at-restart list
 };
 
 struct UndoFacts {
@@ -43,6 +44,11 @@ std::string ChangeProblem(const Change& change, DWORD run);
 // no "\\?\" or "\\.\" forms, no stream names or wildcards, shorter
 // than MAX_PATH.
 bool IsPlainFullPath(const std::string& path);
+
+// The system's remove-at-restart list (PendingFileRenameOperations, pairs
+// of names, "\\??\\" + path and "" for a removal) without the removal of
+// path; false when it holds none.
+bool DropRestartRemoval(std::string& list, const std::string& path);
 
 // A registry subkey: names joined by single backslashes, none empty.
 bool IsPlainSubkey(const std::string& subkey);

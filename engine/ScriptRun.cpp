@@ -77,6 +77,16 @@ std::string NotUndoneLines(const std::vector<std::string>& notUndone)
     return s;
 }
 
+// What goes only at the next restart; empty when nothing does.
+std::string RestartText(const std::vector<std::string>& atRestart)
+{
+    if (atRestart.empty())
+        return std::string();
+    std::string s = "The setup has finished, but these files are in use by another program and could not be removed "
+                    "yet:" + NotUndoneLines(atRestart);
+    return s + "\n\nA restart finishes the removal.";
+}
+
 std::string KeptText(const std::string& keptAs, const std::string& path)
 {
     if (keptAs.empty())
@@ -125,7 +135,8 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
             break;
     }
     if (result == StepResult::Done && journal.Add(Committed{}, true, problem)) {
-        RemoveSetAside(journal.Records());
+        report.restartRemovals = RemoveSetAside(journal.Records());
+        report.text = RestartText(report.restartRemovals);
         journal.Remove();
         return report;
     }
@@ -177,7 +188,7 @@ Recovery Recover(Journal& journal, StepObserver& observer)
     for (const Placed& r : records)
         committed = committed || std::holds_alternative<Committed>(r.change);
     if (committed) {
-        RemoveSetAside(records);
+        recovery.text = RestartText(RemoveSetAside(records));
     } else if (RecordsToUndo(records) > 0) {
         observer.Phase("Undoing an interrupted run", RecordsToUndo(records) * kUnitsPerItem, false);
         recovery.notUndone = UndoChanges(journal, observer);

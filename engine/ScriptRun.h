@@ -13,6 +13,7 @@ struct RunReport {
     std::string text;   // for the user whenever it is not empty
     std::string inUse;  // a Cancel answered to a file in use: which file (told only when nobody was asked)
     std::string notice;  // the journal's folder or key was refused and replaced: told whatever the outcome
+    std::vector<std::string> restartRemovals;  // Done, but these go only at the next restart (text says so)
 };
 
 // Carries out the script. The journal at journalPath exists only while

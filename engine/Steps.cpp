@@ -79,7 +79,8 @@ public:
     enum class Place { Unknown, FolderReady, FolderNew };
 
     StepResult MakeFolderTree(const std::string& folder, bool* created = nullptr);
-    StepResult MoveAside(const std::string& path);
+    StepResult MoveAside(const std::string& path, bool laterIfInUse = false);
+    StepResult LeaveToRestart(const std::string& path);
     StepResult PrepareFile(const std::string& path, Place place = Place::Unknown);
     StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
                            Place place);
@@ -128,8 +129,9 @@ StepResult Changes::MakeFolderTree(const std::string& folder, bool* created)
 
 // Renames a file or folder aside in its own folder, the same volume, so
 // that it can come back whole; it is removed for real only when the run
-// has finished well.
-StepResult Changes::MoveAside(const std::string& path)
+// has finished well. laterIfInUse: a file another program holds is left
+// to the next restart instead of asking about it.
+StepResult Changes::MoveAside(const std::string& path, bool laterIfInUse)
 {
     for (;;) {
         std::string aside = AsideName(path, m_journal.RunId(), m_journal.NextAsideNumber());
@@ -151,10 +153,25 @@ StepResult Changes::MoveAside(const std::string& path)
             continue;
         if (!InUse(code))
             return FailCode(code, path);
+        if (laterIfInUse)
+            return LeaveToRestart(path);
         r = AskInUse(path);
         if (r != StepResult::Done)
             return r;
     }
+}
+
+// The system removes the file at its next start, before any program can
+// hold it; an undo takes the entry off the list again.
+StepResult Changes::LeaveToRestart(const std::string& path)
+{
+    StepResult r = Note(RemovedAtRestart{path}, true);
+    if (r != StepResult::Done)
+        return r;
+    if (!RemoveAtRestart(path))
+        return FailCode(GetLastError(), path);
+    m_observer.Advance(kUnitsPerItem);
+    return StepResult::Done;
 }
 
 // A copy does not replace a read-only file: Windows refuses that, and Wine
@@ -427,7 +444,8 @@ StepResult Runner::Copy()
 // Something already absent counts as deleted: a second uninstall, or one
 // after the user removed a file by hand, must not stop on it. A file or a
 // whole folder (a junction or link as the link itself) is renamed aside,
-// so that undo can put it back whole.
+// so that undo can put it back whole; a file another program holds goes
+// at the next restart.
 StepResult Runner::Delete()
 {
     DWORD attributes = GetFileAttributesA(m_step.path.c_str());
@@ -437,7 +455,7 @@ StepResult Runner::Delete()
     }
     if (m_changes.m_observer.Cancelled())
         return StepResult::Cancelled;
-    return m_changes.MoveAside(m_step.path);
+    return m_changes.MoveAside(m_step.path, !(attributes & FILE_ATTRIBUTE_DIRECTORY));
 }
 
 // Every key the value's key needs that is not there yet is recorded as

@@ -1,5 +1,7 @@
 #include "engine/Trees.h"
 
+#include "engine/RunRules.h"
+
 namespace worklane {
 
 LONG SaveKeyTree(HKEY root, const std::string& subkey, std::vector<SavedKey>& keys)
@@ -61,34 +63,83 @@ LONG SaveKeyTree(HKEY root, const std::string& subkey, std::vector<SavedKey>& ke
 
 namespace {
 
+constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr char kPendingRemovals[] = "PendingFileRenameOperations";
+
+// A file another program holds open, or runs, is left to the restart; a
+// folder only when something in it was.
+bool Later(const std::string& path, std::vector<std::string>* atRestart, bool folder, size_t laterBefore)
+{
+    DWORD code = GetLastError();
+    if (!atRestart)
+        return false;
+    bool inUse = folder ? atRestart->size() > laterBefore
+                        : code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+    if (!inUse || !RemoveAtRestart(path))
+        return false;
+    atRestart->push_back(path);
+    return true;
+}
+
 // The entry's attributes come from the folder listing, so that removing a
 // large tree costs no more calls than the removal itself.
-bool RemoveEntry(const std::string& path, DWORD attributes)
+bool RemoveEntry(const std::string& path, DWORD attributes, std::vector<std::string>* atRestart)
 {
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return DeleteFileA(path.c_str()) != FALSE;
+        return DeleteFileA(path.c_str()) || Later(path, atRestart, false, 0);
+    const size_t laterBefore = atRestart ? atRestart->size() : 0;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         WIN32_FIND_DATAA data;
         HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
         if (find != INVALID_HANDLE_VALUE) {
             do {
                 if (lstrcmpA(data.cFileName, ".") != 0 && lstrcmpA(data.cFileName, "..") != 0)
-                    RemoveEntry(path + "\\" + data.cFileName, data.dwFileAttributes);
+                    RemoveEntry(path + "\\" + data.cFileName, data.dwFileAttributes, atRestart);
             } while (FindNextFileA(find, &data));
             FindClose(find);
         }
     }
-    return RemoveDirectoryA(path.c_str()) != FALSE;
+    return RemoveDirectoryA(path.c_str()) || Later(path, atRestart, true, laterBefore);
 }
 
 }  // namespace
 
-bool RemoveForGood(const std::string& path)
+bool RemoveForGood(const std::string& path, std::vector<std::string>* atRestart)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || RemoveEntry(path, attributes);
+    return attributes == INVALID_FILE_ATTRIBUTES || RemoveEntry(path, attributes, atRestart);
+}
+
+bool RemoveAtRestart(const std::string& path)
+{
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+bool TakeBackRestartRemoval(const std::string& path)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return true;
+    DWORD type = REG_NONE, size = 0;
+    LONG e = RegQueryValueExA(key, kPendingRemovals, nullptr, &type, nullptr, &size);
+    std::string list(size, '\0');
+    if (e == ERROR_SUCCESS && size)
+        e = RegQueryValueExA(key, kPendingRemovals, nullptr, &type, reinterpret_cast<BYTE*>(&list[0]), &size);
+    bool done = true;
+    if (e == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+        list.resize(size);
+        if (DropRestartRemoval(list, path)) {
+            e = list.empty() ? RegDeleteValueA(key, kPendingRemovals)
+                             : RegSetValueExA(key, kPendingRemovals, 0, REG_MULTI_SZ,
+                                              reinterpret_cast<const BYTE*>(list.data()),
+                                              static_cast<DWORD>(list.size()));
+            done = e == ERROR_SUCCESS;
+        }
+    }
+    RegCloseKey(key);
+    return done;
 }
 
 }  // namespace worklane

@@ -281,6 +281,13 @@ public:
         done = problem.empty();
         return problem;
     }
+    std::string operator()(const RemovedAtRestart& c)
+    {
+        if (DecideUndo(c, UndoFacts()) != UndoAction::TakeBack || TakeBackRestartRemoval(c.path))
+            return std::string();
+        done = false;
+        return c.path + " is still to be removed at the next restart: the list could not be changed";
+    }
     std::string operator()(const Committed&) { return std::string(); }
     std::string operator()(const Undone&) { return std::string(); }
 
@@ -298,6 +305,7 @@ struct Label {
     std::string operator()(const ValueSet& c) const { return KeyText(c.key); }
     std::string operator()(const KeyMade& c) const { return KeyText(c.key); }
     std::string operator()(const KeyDeleted& c) const { return KeyText(c.key); }
+    std::string operator()(const RemovedAtRestart& c) const { return c.path; }
     std::string operator()(const Committed&) const { return std::string(); }
     std::string operator()(const Undone&) const { return std::string(); }
 };
@@ -357,13 +365,17 @@ std::vector<std::string> UndoChanges(Journal& journal, StepObserver& observer)
 // passed over without asking the file system (a run of many registry
 // steps would otherwise look up each key's name as a path). Done again
 // from the start after an interruption, it finds gone what it removed.
-void RemoveSetAside(const std::vector<Placed>& records)
+std::vector<std::string> RemoveSetAside(const std::vector<Placed>& records)
 {
+    std::vector<std::string> atRestart;
     for (const Placed& r : records) {
+        if (const auto* later = std::get_if<RemovedAtRestart>(&r.change))
+            atRestart.push_back(later->path);
         const auto* aside = std::get_if<SetAside>(&r.change);
         if (aside && RemoveAfterCommit(r.change, Exists(aside->aside)))
-            RemoveForGood(aside->aside);
+            RemoveForGood(aside->aside, &atRestart);
     }
+    return atRestart;
 }
 
 }  // namespace worklane

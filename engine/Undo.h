@@ -17,6 +17,8 @@ size_t RecordsToUndo(const std::vector<Placed>& records);
 std::vector<std::string> UndoChanges(Journal& journal, StepObserver& observer);
 
 // After a run that finished well: removes for real what it set aside.
-void RemoveSetAside(const std::vector<Placed>& records);
+// Returns what goes only at the next restart: what the run's steps put on
+// the remove-at-restart list, and what lay aside but was in use.
+std::vector<std::string> RemoveSetAside(const std::vector<Placed>& records);
 
 }  // namespace worklane

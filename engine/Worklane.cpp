@@ -108,10 +108,13 @@ bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, 
         else if (launch.quiet && !report.inUse.empty())
             outcome.texts.emplace_back(FailureCaption(script.product),
                                        report.inUse + " The setup was stopped and its changes were undone.");
-        outcome.result = report.outcome == RunOutcome::Done        ? kTaskDone
-                         : report.outcome == RunOutcome::Cancelled ? kTaskCancelled
-                                                                   : kTaskFailed;
-        return outcome.result == kTaskDone;
+        // Nobody can stop a quiet run: a Cancel there only answers a file
+        // in use, and that run failed.
+        outcome.result = report.outcome == RunOutcome::Done
+                             ? (report.restartRemovals.empty() ? kTaskDone : kTaskRestart)
+                         : report.outcome == RunOutcome::Cancelled && !launch.quiet ? kTaskCancelled
+                                                                                    : kTaskFailed;
+        return report.outcome == RunOutcome::Done;
     } catch (const std::bad_alloc&) {
         outcome.texts.emplace_back("Setup", "There was not enough memory to carry out the setup script.");
         outcome.result = kTaskFailed;

@@ -259,6 +259,32 @@ TEST(WorklaneJournal, UndoDecisions)
     EXPECT_FALSE(RemoveAfterCommit(file, true));
 }
 
+// The system's remove-at-restart list: pairs of names, a removal's second
+// one empty; only the run's own removal of the path goes.
+TEST(WorklaneJournal, RestartRemovalsTakenBack)
+{
+    auto pair = [](const std::string& from, const std::string& to) { return from + '\0' + to + '\0'; };
+    const std::string a = pair("\\??\\C:\\P\\a.txt", "");
+    const std::string b = pair("\\??\\C:\\P\\b.txt", "");
+    const std::string rename = pair("\\??\\C:\\P\\a.txt", "\\??\\C:\\P\\c.txt");
+    struct Case { const char* what; std::string list; const char* path; bool dropped; std::string after; };
+    const Case cases[] = {
+        {"the first of two", a + b + '\0', "C:\\P\\a.txt", true, b + '\0'},
+        {"the second of two", a + b + '\0', "C:\\P\\b.txt", true, a + '\0'},
+        {"the only one", a + '\0', "C:\\P\\a.txt", true, ""},
+        {"in other letters", a + '\0', "c:\\p\\A.TXT", true, ""},
+        {"a rename of the same file stays", rename + a + '\0', "C:\\P\\a.txt", true, rename + '\0'},
+        {"not there", b + '\0', "C:\\P\\a.txt", false, b + '\0'},
+        {"a list cut short", "\\??\\C:\\P\\a.txt", "C:\\P\\a.txt", false, "\\??\\C:\\P\\a.txt"},
+        {"empty", "", "C:\\P\\a.txt", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string list = c.list;
+        EXPECT_EQ(c.dropped, DropRestartRemoval(list, c.path)) << c.what;
+        EXPECT_EQ(c.after, list) << c.what;
+    }
+}
+
 TEST(WorklaneJournal, AsideNames)
 {
     EXPECT_EQ("C:\\P\\~wl0000ABCD-7.tmp", AsideName("C:\\P\\readme.txt", 0xABCD, 7));

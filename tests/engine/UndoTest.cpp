@@ -334,7 +334,7 @@ protected:
     {
         worklane::Script script;
         if (!ReadScriptHere(path, script))
-            return {RunOutcome::Failed, "the script was not read", "", ""};
+            return {RunOutcome::Failed, "the script was not read", "", "", {}};
         return worklane::RunWithUndo(script, worklane::Journal::DefaultPath(), observer);
     }
 
@@ -516,9 +516,10 @@ TEST_F(UndoEngine, ScriptThatDoesNotFitIsRefusedBeforeAnyChange)
     harness::RemoveTree(folder);
 }
 
-// In quiet mode nobody is asked: a file in use counts as Cancel, the run
-// is undone, and the report names the file.
-TEST_F(UndoEngine, QuietRunTakesAFileInUseAsCancel)
+// In quiet mode nobody is asked: a file in use stops the run as a
+// failure (nobody cancelled it), the run is undone, and the report names
+// the file.
+TEST_F(UndoEngine, QuietRunFailsOnAFileInUse)
 {
     std::string script = Script("quiet.xml",
         "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
@@ -530,7 +531,7 @@ TEST_F(UndoEngine, QuietRunTakesAFileInUseAsCancel)
     RunResult r = host.Run(script);
     CloseHandle(lock);
     ASSERT_EQ(1, r.notices);
-    EXPECT_EQ(kTaskCancelled, r.wParam);
+    EXPECT_EQ(kTaskFailed, r.wParam);
     EXPECT_TRUE(r.boxes.empty());
     ASSERT_EQ(1u, r.reports.size());
     EXPECT_NE(std::string::npos, r.reports[0].find(target + "\\readme.txt is in use")) << r.reports[0];
