@@ -147,5 +147,33 @@ TEST_F(RestartRemoval, UndoneRunTakesItsEntryBack)
     EXPECT_EQ("<missing>", ReadValue(HKEY_CURRENT_USER, "Software\\KyEngineTest", "Mode"));
 }
 
+// A folder the run deletes, with a file in it that another program holds:
+// what the end of the run cannot remove from the set-aside folder waits
+// for the restart, with the folder; nothing set aside is left after it.
+TEST_F(RestartRemoval, SetAsideFolderInUseGoesAtTheNextRestart)
+{
+    const std::string inside = target + "\\sub\\held.txt";
+    WriteText(inside, "held inside");
+    WriteText(target + "\\sub\\free.txt", "free");
+    const std::string script = scratch / "folder.xml";
+    WriteText(script, "<script product=\"Restart Check\" installdir=\"target\">\n"
+                      "  <delete path=\"{installdir}\\sub\"/>\n"
+                      "</script>\n");
+    held = CreateFileA(inside.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    host.SetMode(kExecQuiet);
+    RunResult r = host.Run(script);
+    ASSERT_EQ(1, r.notices);
+    std::string told = r.reports.empty() ? "" : r.reports[0];
+    EXPECT_EQ(kTaskRestart, r.wParam) << told;
+    EXPECT_NE(std::string::npos, told.find("A restart finishes the removal")) << told;
+    EXPECT_FALSE(harness::FileExists(target + "\\sub"));
+    CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(std::vector<std::string>({"a.txt", "b.txt", "held.txt"}), FolderNames(target))
+        << "something set aside is left after the restart";
+}
+
 }  // namespace
 }  // namespace enginetest
