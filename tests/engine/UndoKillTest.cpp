@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -206,23 +207,34 @@ TEST_F(UndoKill, KilledAnywhereInTheUndoOrTheRecoveryLosesNothing)
            static_cast<unsigned long>(failingMs), static_cast<unsigned long>(undoFromMs),
            static_cast<unsigned long>(recoveryMs));
 
+    // Trials go on until enough kills have landed in each part (bounded):
+    // on a loaded machine the lengths change from run to run, so a run
+    // that ends before its kill shortens the spread for the next ones.
     int kills = 0;
-    for (int trial = 0; trial < 105 && failures == 0; ++trial) {
+    auto enough = [&] {
+        return kills >= 100 && landed["inside the undo of the failing run"] >= 10 &&
+               landed["inside the undo of a recovery"] >= 10 && landed["inside the undo of a recovery of a recovery"] >= 5;
+    };
+    for (int trial = 0; trial < 240 && failures == 0 && !enough(); ++trial) {
         const int kind = trial % 3;  // 0: the failing run's own undo, 1: a recovery, 2: a recovery of a recovery
         std::string name = "trial " + std::to_string(trial);
         if (kind == 0) {
             JournalState none;
             DWORD delay = std::uniform_int_distribution<DWORD>(undoFromMs * 3 / 4, failingMs)(random);
-            RunAndKill(true, delay, finished);
+            DWORD took = RunAndKill(true, delay, finished);
             kills += !finished;
+            if (finished)
+                failingMs = std::max(undoFromMs, took * 9 / 10);
             where(none, Inspect(), "the failing run");
         } else {
             ASSERT_NO_FATAL_FAILURE(LeaveInterruptedRun());
             for (int again = 0; again < kind; ++again) {
                 JournalState was = Inspect();
                 DWORD delay = std::uniform_int_distribution<DWORD>(0, recoveryMs)(random);
-                RunAndKill(false, delay, finished);
+                DWORD took = RunAndKill(false, delay, finished);
                 kills += !finished;
+                if (finished && was.undone == 0)
+                    recoveryMs = std::max<DWORD>(50, took * 9 / 10);
                 where(was, Inspect(), again ? "a recovery of a recovery" : "a recovery");
             }
         }

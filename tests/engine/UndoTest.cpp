@@ -7,6 +7,7 @@
 #include "engine/Journal.h"
 #include "engine/RunRules.h"
 #include "engine/ScriptRun.h"
+#include "engine/Trees.h"
 #include "tests/engine/EngineHost.h"
 
 #include <aclapi.h>
@@ -386,7 +387,9 @@ TEST_F(UndoRun, CancelInsideALargeFileOrAmongManySmallOnes)
 }
 
 // A target another program holds open: Retry once it has let go finishes
-// the run; Cancel undoes it. The same for a file the script deletes.
+// the run; Cancel undoes it. A file the script deletes that another
+// program holds is not asked about: it goes at the next restart, and an
+// undone run takes it off the list again.
 TEST_F(UndoRun, FileInUseRetryFinishesCancelUndoes)
 {
     std::string copyScript = Script("copy.xml",
@@ -395,13 +398,18 @@ TEST_F(UndoRun, FileInUseRetryFinishesCancelUndoes)
     std::string deleteScript = Script("delete.xml",
         "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
         "  <delete path=\"{installdir}\\readme.txt\"/>\n");
+    std::string deleteFailing = Script("delete-failing.xml",
+        "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
+        "  <delete path=\"{installdir}\\readme.txt\"/>\n"
+        "  <copy from=\"payload\\missing.txt\" to=\"{installdir}\\missing.txt\"/>\n");
     const std::string locked = target + "\\readme.txt";
-    struct Case { const char* what; const std::string& script; bool retry; const char* readmeAfter; };
+    enum class End { Done, Undone, AtRestart, UndoneAfterRestartEntry };
+    struct Case { const char* what; const std::string& script; bool retry; End end; };
     const Case cases[] = {
-        {"copy, retry", copyScript, true, "the new readme"},
-        {"copy, cancel", copyScript, false, nullptr},
-        {"delete, retry", deleteScript, true, "<missing>"},
-        {"delete, cancel", deleteScript, false, nullptr},
+        {"copy, retry", copyScript, true, End::Done},
+        {"copy, cancel", copyScript, false, End::Undone},
+        {"delete, left to the restart", deleteScript, false, End::AtRestart},
+        {"delete left to the restart, then a failure", deleteFailing, false, End::UndoneAfterRestartEntry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -420,16 +428,32 @@ TEST_F(UndoRun, FileInUseRetryFinishesCancelUndoes)
         RunReport report = RunHere(c.script, observer);
         if (lock != INVALID_HANDLE_VALUE)
             CloseHandle(lock);
-        EXPECT_EQ(std::vector<std::string>{locked}, observer.inUse);
-        if (c.retry) {
+        const bool asked = c.end == End::Done || c.end == End::Undone;
+        EXPECT_EQ(asked ? std::vector<std::string>{locked} : std::vector<std::string>(), observer.inUse);
+        switch (c.end) {
+        case End::Done:
             EXPECT_EQ(RunOutcome::Done, report.outcome) << report.text;
-            EXPECT_EQ(c.readmeAfter, ReadText(locked));
+            EXPECT_EQ("the new readme", ReadText(locked));
             EXPECT_EQ("new", ReadValue(HKEY_CURRENT_USER, kTestKey, "Mode"));
             EXPECT_EQ("<none>", Contains(Snapshot(target), "~wl")) << "left aside after a good run";
-        } else {
+            break;
+        case End::Undone:
             EXPECT_EQ(RunOutcome::Cancelled, report.outcome);
             EXPECT_NE(std::string::npos, report.inUse.find(locked)) << report.inUse;
             ExpectSame(before, State());
+            break;
+        case End::AtRestart:
+            EXPECT_EQ(RunOutcome::Done, report.outcome) << report.text;
+            EXPECT_EQ(std::vector<std::string>{locked}, report.restartRemovals);
+            EXPECT_NE(std::string::npos, report.text.find("A restart finishes the removal")) << report.text;
+            EXPECT_EQ("the earlier readme", ReadText(locked)) << "removed only at the restart";
+            EXPECT_TRUE(worklane::TakeBackRestartRemoval(locked));
+            break;
+        case End::UndoneAfterRestartEntry:
+            EXPECT_EQ(RunOutcome::Failed, report.outcome);
+            EXPECT_TRUE(report.restartRemovals.empty());
+            ExpectSame(before, State());
+            break;
         }
     }
 }
