@@ -157,6 +157,8 @@ int ExitCodeOfTaskResult(WPARAM result)
         return kExitCancelled;
     case kTaskBusy:
         return kExitBusy;
+    case kTaskRestart:
+        return kExitRestartNeeded;
     default:
         return kExitFailed;
     }

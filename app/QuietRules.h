@@ -14,6 +14,7 @@ constexpr int kExitCancelled = 1602;
 constexpr int kExitNotInstalled = 1605;
 constexpr int kExitBusy = 1618;
 constexpr int kExitBadCommandLine = 1639;
+constexpr int kExitRestartNeeded = 3010;
 
 enum class QuietCommand { None, Install, Repair, Uninstall };
 

@@ -3,167 +3,232 @@
 #include "engine/EngineTexts.h"
 #include "engine/ScriptRules.h"
 
+#include <string.h>
+
 namespace worklane {
 
 namespace {
 
-void PutNumber(std::string& out, DWORD n)
+// The parts of a path between its backslashes, stepping over double-byte
+// characters whole (a trail byte may be a backslash's).
+std::vector<std::string> Parts(const std::string& text)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-}
-
-bool TakeNumber(const std::string& in, size_t& at, DWORD& n)
-{
-    if (at > in.size() || in.size() - at < 4)
-        return false;
-    n = 0;
-    for (int i = 0; i < 4; ++i)
-        n |= static_cast<DWORD>(static_cast<BYTE>(in[at + i])) << (8 * i);
-    at += 4;
-    return true;
-}
-
-// FNV-1a: enough to tell a record written whole from one cut or spoiled.
-DWORD Checksum(const char* data, size_t size)
-{
-    DWORD h = 2166136261u;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= static_cast<BYTE>(data[i]);
-        h *= 16777619u;
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size()) {
+            parts.back() += text.substr(i, 2);
+            ++i;
+        } else if (text[i] == '\\') {
+            parts.emplace_back();
+        } else {
+            parts.back() += text[i];
+        }
     }
-    return h;
+    return parts;
 }
 
-bool TakeFields(const std::string& in, size_t at, std::vector<std::string>& fields)
+bool IsDeviceName(const std::string& part)
 {
-    DWORD count = 0;
-    if (!TakeNumber(in, at, count))
+    std::string base = part.substr(0, part.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* device : kDevices) {
+        if (lstrcmpiA(base.c_str(), device) == 0)
+            return true;
+    }
+    return base.size() == 4 && (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, base.c_str(), 3, "COM", 3) == 2 ||
+                                CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, base.c_str(), 3, "LPT", 3) == 2) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+// A file or folder name: not empty, not "." or "..", no character a name
+// may not hold (a colon would name a stream), not ending in a dot or space
+// (the system would drop them and mean another name), not a device.
+bool IsPlainName(const std::string& part)
+{
+    if (part.empty() || part.back() == '.' || part.back() == ' ')
         return false;
-    fields.clear();
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD size = 0;
-        if (!TakeNumber(in, at, size) || in.size() - at < size)
+    for (size_t i = 0; i < part.size(); ++i) {
+        BYTE c = static_cast<BYTE>(part[i]);
+        if (IsDBCSLeadByte(c) && i + 1 < part.size()) {
+            ++i;
+            continue;
+        }
+        if (c < 32 || strchr("<>:\"/|?*", c))
             return false;
-        fields.push_back(in.substr(at, size));
-        at += size;
     }
-    return at == in.size();
+    return !IsDeviceName(part);
 }
+
+struct Problem {
+    DWORD run;
+    std::string Path(const std::string& path) const
+    {
+        return IsPlainFullPath(path) ? std::string() : "\"" + path + "\" is not a plain full path";
+    }
+    std::string Key(const RegPlace& key) const
+    {
+        return IsPlainSubkey(key.subkey) ? std::string() : "\"" + KeyText(key) + "\" is not a plain registry key";
+    }
+    std::string operator()(const FolderMade& c) const { return Path(c.path); }
+    std::string operator()(const FileMade& c) const { return Path(c.path); }
+    std::string operator()(const SetAside& c) const
+    {
+        std::string p = Path(c.path);
+        if (p.empty() && !IsAsideOf(c.aside, c.path, run))
+            p = "\"" + c.aside + "\" is not a name this run would set \"" + c.path + "\" aside under";
+        return p;
+    }
+    std::string operator()(const ValueSet& c) const
+    {
+        std::string p = Key(c.key);
+        if (p.empty() && !c.hasName && !c.name.empty())
+            p = "the default value of \"" + KeyText(c.key) + "\" carries a name";
+        return p;
+    }
+    std::string operator()(const KeyMade& c) const { return Key(c.key); }
+    std::string operator()(const KeyDeleted& c) const
+    {
+        std::string p = Key(c.key);
+        for (size_t i = 0; p.empty() && i < c.tree.size(); ++i) {
+            if (!c.tree[i].path.empty() && !IsPlainSubkey(c.tree[i].path))
+                p = "a saved key below \"" + KeyText(c.key) + "\" is not a plain registry key";
+        }
+        return p;
+    }
+    std::string operator()(const RemovedAtRestart& c) const { return Path(c.path); }
+    std::string operator()(const Committed&) const { return std::string(); }
+    std::string operator()(const Undone&) const { return std::string(); }
+};
+
+struct Decision {
+    const UndoFacts& facts;
+    UndoAction Made() const
+    {
+        if (facts.originalBack)
+            return UndoAction::Nothing;
+        return facts.exists ? UndoAction::Remove : UndoAction::Nothing;
+    }
+    UndoAction operator()(const FolderMade&) const { return Made(); }
+    UndoAction operator()(const FileMade&) const { return Made(); }
+    UndoAction operator()(const KeyMade&) const { return facts.exists ? UndoAction::Remove : UndoAction::Nothing; }
+    UndoAction operator()(const ValueSet& c) const
+    {
+        if (c.existed)
+            return UndoAction::PutBack;
+        return facts.exists ? UndoAction::Remove : UndoAction::Nothing;
+    }
+    UndoAction operator()(const KeyDeleted&) const { return UndoAction::PutBack; }
+    // The rename is recorded before it is made: with the original still
+    // in place and nothing aside, it never happened (or was undone).
+    UndoAction operator()(const SetAside&) const
+    {
+        if (facts.asideExists)
+            return facts.exists ? UndoAction::Blocked : UndoAction::MoveBack;
+        return facts.exists ? UndoAction::Nothing : UndoAction::Lost;
+    }
+    UndoAction operator()(const RemovedAtRestart&) const { return UndoAction::TakeBack; }
+    UndoAction operator()(const Committed&) const { return UndoAction::Nothing; }
+    UndoAction operator()(const Undone&) const { return UndoAction::Nothing; }
+};
 
 }  // namespace
 
-std::string EncodeFields(const std::vector<std::string>& fields)
+UndoAction DecideUndo(const Change& change, const UndoFacts& facts)
 {
-    std::string out;
-    PutNumber(out, static_cast<DWORD>(fields.size()));
-    for (const std::string& f : fields) {
-        PutNumber(out, static_cast<DWORD>(f.size()));
-        out += f;
-    }
-    return out;
+    return std::visit(Decision{facts}, change);
 }
 
-bool DecodeFields(const std::string& bytes, std::vector<std::string>& fields)
+bool RemoveAfterCommit(const Change& change, bool asideExists)
 {
-    return TakeFields(bytes, 0, fields);
+    return std::holds_alternative<SetAside>(change) && asideExists;
 }
 
-std::string EncodeRecord(const Record& record)
+std::string ChangeProblem(const Change& change, DWORD run)
 {
-    std::string body(1, static_cast<char>(record.change));
-    body += EncodeFields(record.fields);
-    std::string out;
-    PutNumber(out, static_cast<DWORD>(body.size()));
-    PutNumber(out, Checksum(body.data(), body.size()));
-    return out + body;
+    return std::visit(Problem{run}, change);
 }
 
-std::vector<Record> DecodeRecords(const std::string& bytes)
+bool IsPlainFullPath(const std::string& path)
 {
-    std::vector<Record> records;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        DWORD size = 0, sum = 0;
-        if (!TakeNumber(bytes, at, size) || !TakeNumber(bytes, at, sum) || size == 0 || bytes.size() - at < size)
-            break;
-        std::string body = bytes.substr(at, size);
-        if (Checksum(body.data(), body.size()) != sum)
-            break;
-        Record r;
-        r.change = static_cast<Change>(body[0]);
-        if (r.change < Change::Start || r.change > Change::Commit || !TakeFields(body, 1, r.fields))
-            break;
-        records.push_back(std::move(r));
-        at += size;
-    }
-    return records;
-}
-
-std::string EncodeKeyTree(const std::vector<SavedKey>& keys)
-{
-    std::vector<std::string> parts;
-    for (const SavedKey& key : keys) {
-        std::vector<std::string> values{key.path};
-        for (const SavedValue& v : key.values)
-            values.push_back(EncodeFields({v.name, std::to_string(v.type), v.data}));
-        parts.push_back(EncodeFields(values));
-    }
-    return EncodeFields(parts);
-}
-
-bool DecodeKeyTree(const std::string& bytes, std::vector<SavedKey>& keys)
-{
-    std::vector<std::string> parts;
-    if (!DecodeFields(bytes, parts))
+    if (path.size() >= MAX_PATH)
         return false;
-    keys.clear();
-    for (const std::string& part : parts) {
-        std::vector<std::string> values;
-        if (!DecodeFields(part, values) || values.empty())
+    std::vector<std::string> parts = Parts(path);
+    size_t first = 0;
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z')) {
+        first = 1;
+    } else if (parts.size() >= 4 && parts[0].empty() && parts[1].empty() && IsPlainName(parts[2]) &&
+               IsPlainName(parts[3])) {
+        first = 4;
+    } else {
+        return false;
+    }
+    // "C:\" alone is the volume, not something a run makes or moves.
+    if (parts.size() <= first)
+        return false;
+    for (size_t i = first; i < parts.size(); ++i) {
+        if (!IsPlainName(parts[i]))
             return false;
-        SavedKey key;
-        key.path = values[0];
-        for (size_t i = 1; i < values.size(); ++i) {
-            std::vector<std::string> v;
-            if (!DecodeFields(values[i], v) || v.size() != 3)
-                return false;
-            key.values.push_back({v[0], static_cast<DWORD>(strtoul(v[1].c_str(), nullptr, 10)), v[2]});
-        }
-        keys.push_back(std::move(key));
     }
     return true;
 }
 
-UndoAction DecideUndo(const Record& record, bool exists, bool asideExists)
+bool DropRestartRemoval(std::string& list, const std::string& path)
 {
-    switch (record.change) {
-    case Change::Folder:
-    case Change::File:
-    case Change::Key:
-        return exists ? UndoAction::Remove : UndoAction::Nothing;
-    case Change::Value:
-        if (record.fields.size() > 4 && record.fields[4] == "1")
-            return UndoAction::PutBack;
-        return exists ? UndoAction::Remove : UndoAction::Nothing;
-    case Change::KeyTree:
-        return UndoAction::PutBack;
-    case Change::Aside:
-        // The rename is recorded before it is made: with the original still
-        // in place and nothing aside, it never happened.
-        if (asideExists)
-            return exists ? UndoAction::Blocked : UndoAction::MoveBack;
-        return exists ? UndoAction::Nothing : UndoAction::Lost;
-    case Change::Start:
-    case Change::Commit:
-        break;
+    const std::string source = "\\??\\" + path;
+    std::string kept;
+    bool dropped = false;
+    size_t at = 0;
+    while (at < list.size() && !(list.size() - at == 1 && list[at] == '\0')) {
+        size_t sourceEnd = list.find('\0', at);
+        if (sourceEnd == std::string::npos)
+            return false;
+        size_t targetEnd = list.find('\0', sourceEnd + 1);
+        if (targetEnd == std::string::npos)
+            return false;
+        std::string pairSource = list.substr(at, sourceEnd - at);
+        if (targetEnd == sourceEnd + 1 && lstrcmpiA(pairSource.c_str(), source.c_str()) == 0)
+            dropped = true;
+        else
+            kept += list.substr(at, targetEnd + 1 - at);
+        at = targetEnd + 1;
     }
-    return UndoAction::Nothing;
+    if (dropped)
+        list = kept.empty() ? std::string() : kept + '\0';
+    return dropped;
 }
 
-bool RemoveAfterCommit(Change change, bool asideExists)
+bool IsPlainSubkey(const std::string& subkey)
 {
-    return change == Change::Aside && asideExists;
+    if (subkey.empty() || subkey.size() >= 32768)
+        return false;
+    for (const std::string& part : Parts(subkey)) {
+        if (part.empty() || part.size() > 255)
+            return false;
+    }
+    return true;
+}
+
+bool IsAsideOf(const std::string& aside, const std::string& path, DWORD run)
+{
+    const std::string folder = FolderOf(path);
+    if (folder.empty() || lstrcmpiA(FolderOf(aside).c_str(), folder.c_str()) != 0)
+        return false;
+    std::string name = aside.substr(folder.size() + (folder.back() == '\\' ? 0 : 1));
+    char prefix[16];
+    wsprintfA(prefix, "~wl%08lX-", static_cast<unsigned long>(run));
+    const size_t head = lstrlenA(prefix);
+    if (name.size() <= head + 4 || name.compare(0, head, prefix) != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    std::string number = name.substr(head, name.size() - head - 4);
+    if (number.empty() || number.size() > 10 || number[0] == '0')
+        return false;
+    for (char c : number) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
 }
 
 std::string AsideName(const std::string& path, DWORD run, DWORD n)

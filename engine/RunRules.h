@@ -1,61 +1,11 @@
 // The rules of a run's record of changes, as plain functions over plain
-// data: how a record is laid out on disk, what undoing each kind of record
-// does given what is found on the machine, the free room a run needs, and
-// the units the progress bar counts.
+// data: which records may be obeyed, what undoing each kind of record does
+// given what is found on the machine, the free room a run needs, and the
+// units the progress bar counts.
 #pragma once
-#include <windows.h>
-
-#include <string>
-#include <vector>
+#include "engine/Change.h"
 
 namespace worklane {
-
-// One change, recorded before it is made.
-enum class Change : BYTE {
-    Start = 1,    // the journal's first record: {layout version}
-    Folder = 2,   // a folder is about to be created: {path}
-    File = 3,     // a file is about to be created where none is: {path}
-    Aside = 4,    // a file or folder is about to be renamed aside: {path, aside}
-    Value = 5,    // a registry value is about to be set:
-                  // {root, subkey, has name "1"/"0", name, existed "1"/"0", type, data}
-    Key = 6,      // a registry key is about to be created: {root, subkey}
-    KeyTree = 7,  // a registry key is about to be deleted: {root, subkey, EncodeKeyTree(...)}
-    Commit = 8,   // the run finished well: what lies aside is to be removed, nothing undone
-};
-
-struct Record {
-    Change change = Change::Start;
-    std::vector<std::string> fields;
-};
-
-constexpr const char* kJournalLayout = "1";
-
-// A record as the bytes appended to the journal: its length, a checksum
-// of the rest, the kind of change and its fields, each with its length.
-std::string EncodeRecord(const Record& record);
-
-// The records in a journal's bytes, in order. A record cut short or
-// spoiled (the process ended while writing it) ends the list there: its
-// change was never made, because a record is written before its change.
-std::vector<Record> DecodeRecords(const std::string& bytes);
-
-// A list of strings as one field, and back; false on bytes that are not one.
-std::string EncodeFields(const std::vector<std::string>& fields);
-bool DecodeFields(const std::string& bytes, std::vector<std::string>& fields);
-
-// A registry key as it was before a delete: every key below it (its own
-// path relative to the deleted one, "" for the key itself) with its values.
-struct SavedValue {
-    std::string name;
-    DWORD type = REG_NONE;
-    std::string data;
-};
-struct SavedKey {
-    std::string path;
-    std::vector<SavedValue> values;
-};
-std::string EncodeKeyTree(const std::vector<SavedKey>& keys);
-bool DecodeKeyTree(const std::string& bytes, std::vector<SavedKey>& keys);
 
 // What undoing a record does, decided from what is there now.
 enum class UndoAction {
@@ -65,15 +15,46 @@ enum class UndoAction {
     PutBack,       // write the saved registry value or key tree back
     Blocked,       // something else now lies where the earlier file or folder goes
     Lost,          // what was put aside is gone (removed by hand meanwhile)
+    TakeBack,      // take the run's entry off the system's remove-at-restart list
 };
 
-// exists: something is at the record's path now (file, folder, value or
-// key). asideExists: for Aside records, the renamed original is still there.
-UndoAction DecideUndo(const Record& record, bool exists, bool asideExists);
+struct UndoFacts {
+    bool exists = false;       // something is at the record's path, value or key now
+    bool asideExists = false;  // for a set-aside: the renamed original is still there
+    // For a file or folder made: an earlier set-aside of the same path, or
+    // of a folder above it, has been moved back, so the name holds the
+    // original again and not what the run made.
+    bool originalBack = false;
+};
 
-// After a Commit record: what lies aside is removed for real; nothing else
-// is touched.
-bool RemoveAfterCommit(Change change, bool asideExists);
+UndoAction DecideUndo(const Change& change, const UndoFacts& facts);
+
+// After a Committed record: what lies aside is removed for real; nothing
+// else is touched.
+bool RemoveAfterCommit(const Change& change, bool asideExists);
+
+// Why a record may not be obeyed, whoever wrote it; empty when it may.
+// Paths must be full and plain, keys plain, and a set-aside name the
+// engine's own for that run, beside its path. run: the journal's
+// RunId().Short().
+std::string ChangeProblem(const Change& change, DWORD run);
+
+// A full path as the engine writes them: "C:\..." or "\\server\share\...",
+// no empty, "." or ".." parts, no device names (NUL, CON, COM1, aux.txt),
+// no "\\?\" or "\\.\" forms, no stream names or wildcards, shorter
+// than MAX_PATH.
+bool IsPlainFullPath(const std::string& path);
+
+// The system's remove-at-restart list (PendingFileRenameOperations, pairs
+// of names, "\\??\\" + path and "" for a removal) without the removal of
+// path; false when it holds none.
+bool DropRestartRemoval(std::string& list, const std::string& path);
+
+// A registry subkey: names joined by single backslashes, none empty.
+bool IsPlainSubkey(const std::string& subkey);
+
+// Whether aside is a name AsideName gives for path in run.
+bool IsAsideOf(const std::string& aside, const std::string& path, DWORD run);
 
 // The name an existing file or folder is renamed to while the run works:
 // in the same folder, so that the rename never leaves the volume. run

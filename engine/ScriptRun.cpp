@@ -1,6 +1,7 @@
 #include "engine/ScriptRun.h"
 
 #include "engine/EngineTexts.h"
+#include "engine/RunRules.h"
 #include "engine/Undo.h"
 
 namespace worklane {
@@ -77,6 +78,23 @@ std::string NotUndoneLines(const std::vector<std::string>& notUndone)
     return s;
 }
 
+// What goes only at the next restart; empty when nothing does.
+std::string RestartText(const std::vector<std::string>& atRestart)
+{
+    if (atRestart.empty())
+        return std::string();
+    std::string s = "The setup has finished, but these files are in use by another program and could not be removed "
+                    "yet:" + NotUndoneLines(atRestart);
+    return s + "\n\nA restart finishes the removal.";
+}
+
+std::string KeptText(const std::string& keptAs, const std::string& path)
+{
+    if (keptAs.empty())
+        return "\n\nIts record could not be moved aside and stays at \"" + path + "\".";
+    return "\n\nIts record is kept as \"" + keptAs + "\" for support.";
+}
+
 }  // namespace
 
 RunReport RunWithUndo(const Script& script, const std::string& journalPath, StepObserver& observer)
@@ -95,7 +113,9 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
     Journal journal(journalPath);
     Failure failure;
     std::string problem;
-    if (!journal.Begin(problem)) {
+    bool begun = journal.Begin(problem);
+    report.notice = journal.Notice();
+    if (!begun) {
         failure.step = "the start of the run";
         failure.reason = problem;
         report.outcome = RunOutcome::Failed;
@@ -115,8 +135,9 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
         if (result != StepResult::Done)
             break;
     }
-    if (result == StepResult::Done && journal.Add({Change::Commit, {}}, true, problem)) {
-        RemoveSetAside(journal.Records());
+    if (result == StepResult::Done && journal.Add(Committed{}, true, problem)) {
+        report.restartRemovals = RemoveSetAside(journal.Records());
+        report.text = RestartText(report.restartRemovals);
         journal.Remove();
         return report;
     }
@@ -126,41 +147,86 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
         result = StepResult::Failed;
     }
 
-    observer.Phase(Say(EngineText::PhaseUndoing), journal.Records().size() * kUnitsPerItem, false);
-    failure.notUndone = UndoChanges(journal.Records(), observer);
-    journal.Remove();
+    observer.Phase(Say(EngineText::PhaseUndoing), RecordsToUndo(journal.Records()) * kUnitsPerItem, false);
+    failure.notUndone = UndoChanges(journal, observer);
+    // A run that could not be undone whole keeps its journal, for support
+    // to see what was and was not put back.
+    std::string kept;
+    if (failure.notUndone.empty())
+        journal.Remove();
+    else
+        kept = KeptText(journal.KeepAside(), journalPath);
     if (result == StepResult::Failed) {
         report.outcome = RunOutcome::Failed;
-        report.text = FailureText(script.path, failure);
+        report.text = FailureText(script.path, failure) + kept;
         return report;
     }
     report.outcome = RunOutcome::Cancelled;
     report.inUse = failure.reason;
     if (!failure.notUndone.empty())
-        report.text = Say(EngineText::StoppedNotUndone) + NotUndoneLines(failure.notUndone);
+        report.text = Say(EngineText::StoppedNotUndone) + NotUndoneLines(failure.notUndone) + kept;
     return report;
 }
 
-bool RecoverLeftOver(const std::string& journalPath, StepObserver& observer, std::vector<std::string>& notUndone)
+namespace {
+
+Recovery Recover(Journal& journal, StepObserver& observer)
+{
+    Recovery recovery;
+    Journal::LeftOver left = journal.OpenLeftOver();
+    if (left.found == Journal::Found::Nothing) {
+        recovery.text = journal.Notice();
+        return recovery;
+    }
+    if (left.found == Journal::Found::Refused) {
+        recovery.text = "A record of an earlier setup run was found on this computer and not followed: " + left.why +
+                        ". Nothing in it was carried out." + KeptText(left.keptAs, journal.Path());
+        return recovery;
+    }
+    const std::vector<Placed>& records = journal.Records();
+    bool committed = false;
+    for (const Placed& r : records)
+        committed = committed || std::holds_alternative<Committed>(r.change);
+    if (committed) {
+        recovery.text = RestartText(RemoveSetAside(records));
+    } else if (RecordsToUndo(records) > 0) {
+        observer.Phase(Say(EngineText::PhaseUndoingInterrupted), RecordsToUndo(records) * kUnitsPerItem, false);
+        recovery.notUndone = UndoChanges(journal, observer);
+        recovery.undone = true;
+    }
+    if (!left.damaged && recovery.notUndone.empty()) {
+        journal.Remove();
+        return recovery;
+    }
+    recovery.text = RecoveryText(recovery.notUndone);
+    if (left.damaged)
+        recovery.text += "\n\nSome of that run's records were damaged; what they named was not undone.";
+    recovery.text += KeptText(journal.KeepAside(), journal.Path());
+    return recovery;
+}
+
+}  // namespace
+
+// Whatever goes wrong inside, the journal never stays in the way of the
+// runs to come: it is kept aside and the user is told.
+Recovery RecoverLeftOver(const std::string& journalPath, StepObserver& observer)
 {
     Journal journal(journalPath);
-    std::vector<Record> records;
-    if (!journal.ReadLeftOver(records))
-        return false;
-    bool known = !records.empty() && records[0].change == Change::Start && !records[0].fields.empty() &&
-                 records[0].fields[0] == kJournalLayout;
-    bool committed = false;
-    for (const Record& r : records)
-        committed = committed || r.change == Change::Commit;
-    bool undo = known && !committed && records.size() > 1;
-    if (known && committed) {
-        RemoveSetAside(records);
-    } else if (undo) {
-        observer.Phase(Say(EngineText::PhaseUndoingInterrupted), records.size() * kUnitsPerItem, false);
-        notUndone = UndoChanges(records, observer);
+    try {
+        return Recover(journal, observer);
+    } catch (...) {
+        Recovery recovery;
+        recovery.text = "The undo of an interrupted setup run stopped on an unexpected error; what it had not put "
+                        "back yet stays as it is." + KeptText(journal.KeepAside(), journalPath);
+        return recovery;
     }
-    journal.Remove();
-    return undo;
+}
+
+std::string RecoveryNotice(const Recovery& recovery, bool quiet)
+{
+    if (!recovery.text.empty())
+        return recovery.text;
+    return recovery.undone && quiet ? RecoveryText(recovery.notUndone) : std::string();
 }
 
 std::string RecoveryText(const std::vector<std::string>& notUndone)

@@ -1,7 +1,8 @@
 #include "engine/Steps.h"
 
 #include "engine/EngineTexts.h"
-#include "engine/Undo.h"
+#include "engine/RunRules.h"
+#include "engine/Trees.h"
 #include "support/AccessRules.h"
 
 namespace worklane {
@@ -11,6 +12,12 @@ namespace {
 std::string KeyText(const RegKey& key)
 {
     return key.rootName + "\\" + key.subkey;
+}
+
+// The script's key as the journal records it: its root as a type.
+RegPlace PlaceOf(const RegKey& key, const std::string& subkey)
+{
+    return {key.root == HKEY_LOCAL_MACHINE ? RegRoot::LocalMachine : RegRoot::CurrentUser, subkey};
 }
 
 struct Entry {
@@ -61,10 +68,10 @@ public:
         return Fail(SystemReason(code), at);
     }
 
-    StepResult Note(Change change, std::vector<std::string> fields, bool flush)
+    StepResult Note(const Change& change, bool flush)
     {
         std::string problem;
-        if (m_journal.Add({change, std::move(fields)}, flush, problem))
+        if (m_journal.Add(change, flush, problem))
             return StepResult::Done;
         return Fail(problem, std::string());
     }
@@ -86,7 +93,8 @@ public:
     enum class Place { Unknown, FolderReady, FolderNew };
 
     StepResult MakeFolderTree(const std::string& folder, bool* created = nullptr);
-    StepResult MoveAside(const std::string& path);
+    StepResult MoveAside(const std::string& path, bool laterIfInUse = false);
+    StepResult LeaveToRestart(const std::string& path);
     StepResult PrepareFile(const std::string& path, Place place = Place::Unknown);
     StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
                            Place place);
@@ -118,7 +126,7 @@ StepResult Changes::MakeFolderTree(const std::string& folder, bool* created)
         if (r != StepResult::Done)
             return r;
     }
-    StepResult r = Note(Change::Folder, {folder}, false);
+    StepResult r = Note(FolderMade{folder}, false);
     if (r != StepResult::Done)
         return r;
     if (CreateDirectoryA(folder.c_str(), nullptr)) {
@@ -136,8 +144,9 @@ StepResult Changes::MakeFolderTree(const std::string& folder, bool* created)
 
 // Renames a file or folder aside in its own folder, the same volume, so
 // that it can come back whole; it is removed for real only when the run
-// has finished well.
-StepResult Changes::MoveAside(const std::string& path)
+// has finished well. laterIfInUse: a file another program holds is left
+// to the next restart instead of asking about it.
+StepResult Changes::MoveAside(const std::string& path, bool laterIfInUse)
 {
     for (;;) {
         std::string aside = AsideName(path, m_journal.RunId(), m_journal.NextAsideNumber());
@@ -147,7 +156,7 @@ StepResult Changes::MoveAside(const std::string& path)
         // takes whatever lies under a recorded aside name for the original.
         if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
             continue;
-        StepResult r = Note(Change::Aside, {path, aside}, true);
+        StepResult r = Note(SetAside{path, aside}, true);
         if (r != StepResult::Done)
             return r;
         if (MoveFileA(path.c_str(), aside.c_str())) {
@@ -159,10 +168,25 @@ StepResult Changes::MoveAside(const std::string& path)
             continue;
         if (!InUse(code))
             return FailCode(code, path);
+        if (laterIfInUse)
+            return LeaveToRestart(path);
         r = AskInUse(path);
         if (r != StepResult::Done)
             return r;
     }
+}
+
+// The system removes the file at its next start, before any program can
+// hold it; an undo takes the entry off the list again.
+StepResult Changes::LeaveToRestart(const std::string& path)
+{
+    StepResult r = Note(RemovedAtRestart{path}, true);
+    if (r != StepResult::Done)
+        return r;
+    if (!RemoveAtRestart(path))
+        return FailCode(GetLastError(), path);
+    m_observer.Advance(kUnitsPerItem);
+    return StepResult::Done;
 }
 
 // A copy does not replace a read-only file: Windows refuses that, and Wine
@@ -170,7 +194,7 @@ StepResult Changes::MoveAside(const std::string& path)
 StepResult Changes::PrepareFile(const std::string& path, Place place)
 {
     if (place == Place::FolderNew)
-        return Note(Change::File, {path}, false);
+        return Note(FileMade{path}, false);
     if (place == Place::Unknown) {
         StepResult r = MakeFolderTree(FolderOf(path));
         if (r != StepResult::Done)
@@ -188,7 +212,7 @@ StepResult Changes::PrepareFile(const std::string& path, Place place)
         if (r != StepResult::Done)
             return r;
     }
-    return Note(Change::File, {path}, false);
+    return Note(FileMade{path}, false);
 }
 
 // The copy keeps the source's attributes and time of last change, as the
@@ -439,7 +463,8 @@ StepResult Runner::Copy()
 // Something already absent counts as deleted: a second uninstall, or one
 // after the user removed a file by hand, must not stop on it. A file or a
 // whole folder (a junction or link as the link itself) is renamed aside,
-// so that undo can put it back whole.
+// so that undo can put it back whole; a file another program holds goes
+// at the next restart.
 StepResult Runner::Delete()
 {
     DWORD attributes = GetFileAttributesA(m_step.path.c_str());
@@ -449,7 +474,7 @@ StepResult Runner::Delete()
     }
     if (m_changes.m_observer.Cancelled())
         return StepResult::Cancelled;
-    return m_changes.MoveAside(m_step.path);
+    return m_changes.MoveAside(m_step.path, !(attributes & FILE_ATTRIBUTE_DIRECTORY));
 }
 
 // Every key the value's key needs that is not there yet is recorded as
@@ -472,7 +497,7 @@ StepResult Runner::SetValue()
                 }
                 missing = true;
             }
-            StepResult r = m_changes.Note(Change::Key, {k.rootName, prefix}, false);
+            StepResult r = m_changes.Note(KeyMade{PlaceOf(k, prefix)}, false);
             if (r != StepResult::Done)
                 return r;
         }
@@ -491,10 +516,9 @@ StepResult Runner::SetValue()
         e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&earlier[0]), &size);
         earlier.resize(e == ERROR_SUCCESS ? size : 0);
     }
-    StepResult r = m_changes.Note(Change::Value,
-                                  {k.rootName, k.subkey, m_step.hasValueName ? "1" : "0", m_step.valueName,
-                                   existed ? "1" : "0", std::to_string(type), earlier},
-                                  true);
+    StepResult r = m_changes.Note(
+        ValueSet{PlaceOf(k, k.subkey), m_step.hasValueName, m_step.hasValueName ? m_step.valueName : std::string(),
+                 existed, type, earlier}, true);
     if (r != StepResult::Done) {
         RegCloseKey(key);
         return r;
@@ -519,8 +543,7 @@ StepResult Runner::DeleteKey()
         return StepResult::Done;
     if (e != ERROR_SUCCESS)
         return FailCode(static_cast<DWORD>(e));
-    StepResult r = m_changes.Note(Change::KeyTree, {m_step.key.rootName, m_step.key.subkey, EncodeKeyTree(saved)},
-                                  true);
+    StepResult r = m_changes.Note(KeyDeleted{PlaceOf(m_step.key, m_step.key.subkey), std::move(saved)}, true);
     if (r != StepResult::Done)
         return r;
     e = RegDeleteTreeA(m_step.key.root, m_step.key.subkey.c_str());

@@ -1,7 +1,12 @@
 #include "engine/Undo.h"
 
 #include "engine/EngineTexts.h"
+#include "engine/RunRules.h"
 #include "engine/ScriptRules.h"
+#include "engine/Trees.h"
+
+#include <map>
+#include <set>
 
 namespace worklane {
 
@@ -10,11 +15,6 @@ namespace {
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string Where(const std::string& rootName, const std::string& subkey)
-{
-    return rootName + "\\" + subkey;
 }
 
 bool ValueExists(HKEY root, const std::string& subkey, const char* name)
@@ -51,8 +51,10 @@ LONG WriteValue(HKEY root, const std::string& subkey, const char* name, DWORD ty
 
 // A key the run created goes only when it is empty again: anything in it
 // now was put there by someone else.
-std::string RemoveCreatedKey(HKEY root, const std::string& rootName, const std::string& subkey)
+std::string RemoveCreatedKey(const RegPlace& place)
 {
+    HKEY root = RootKey(place.root);
+    const std::string& subkey = place.subkey;
     HKEY key;
     if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return std::string();
@@ -61,34 +63,32 @@ std::string RemoveCreatedKey(HKEY root, const std::string& rootName, const std::
                               nullptr, nullptr, nullptr);
     RegCloseKey(key);
     if (e == ERROR_SUCCESS && (subkeys || values))
-        return "the key " + Where(rootName, subkey) + " was not removed: it holds keys or values the setup did "
+        return "the key " + KeyText(place) + " was not removed: it holds keys or values the setup did "
                "not put there";
     e = RegDeleteKeyA(root, subkey.c_str());
     if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND)
-        return "the key " + Where(rootName, subkey) + " could not be removed: " + SystemReason(static_cast<DWORD>(e));
+        return "the key " + KeyText(place) + " could not be removed: " + SystemReason(static_cast<DWORD>(e));
     return std::string();
 }
 
-std::string PutBackKeyTree(HKEY root, const std::string& rootName, const std::string& subkey,
-                           const std::string& saved)
+std::string PutBackKeyTree(const KeyDeleted& deleted)
 {
-    std::vector<SavedKey> keys;
-    if (!DecodeKeyTree(saved, keys))
-        return "the key " + Where(rootName, subkey) + " could not be put back: its saved copy is damaged";
-    for (const SavedKey& k : keys) {
+    HKEY root = RootKey(deleted.key.root);
+    const std::string& subkey = deleted.key.subkey;
+    for (const SavedKey& k : deleted.tree) {
         std::string path = k.path.empty() ? subkey : subkey + "\\" + k.path;
         HKEY key;
         LONG e = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
                                  &key, nullptr);
         if (e != ERROR_SUCCESS)
-            return "the key " + Where(rootName, path) + " could not be put back: " +
+            return "the key " + KeyText({deleted.key.root, path}) + " could not be put back: " +
                    SystemReason(static_cast<DWORD>(e));
         for (const SavedValue& v : k.values) {
             e = RegSetValueExA(key, v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
                                static_cast<DWORD>(v.data.size()));
             if (e != ERROR_SUCCESS) {
                 RegCloseKey(key);
-                return "the value " + v.name + " of " + Where(rootName, path) + " could not be put back: " +
+                return "the value " + v.name + " of " + KeyText({deleted.key.root, path}) + " could not be put back: " +
                        SystemReason(static_cast<DWORD>(e));
             }
         }
@@ -115,119 +115,248 @@ bool Patiently(Attempt attempt)
     }
 }
 
-std::string UndoFileRecord(const Record& r)
+std::string Upper(std::string text)
 {
-    const std::string& path = r.fields[0];
-    bool asideExists = r.change == Change::Aside && r.fields.size() > 1 && Exists(r.fields[1]);
-    switch (DecideUndo(r, Exists(path), asideExists)) {
-    case UndoAction::Nothing:
-    case UndoAction::PutBack:
-        return std::string();
-    case UndoAction::Remove:
-        if (r.change == Change::Folder) {
-            if (RemoveDirectoryA(path.c_str()))
-                return std::string();
-            return "the folder " + path + " was not removed: it holds files the setup did not put there";
-        }
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (Patiently([&] { return DeleteFileA(path.c_str()) != FALSE; }))
-            return std::string();
-        return "the file " + path + " could not be removed: " + SystemReason(GetLastError());
-    case UndoAction::MoveBack:
-        if (Patiently([&] { return MoveFileA(r.fields[1].c_str(), path.c_str()) != FALSE; }))
-            return std::string();
-        return path + " could not be put back (it is kept as " + r.fields[1] + "): " + SystemReason(GetLastError());
-    case UndoAction::Blocked:
-        return path + " could not be put back: something else lies there now (the earlier one is kept as " +
-               r.fields[1] + ")";
-    case UndoAction::Lost:
-        return path + " could not be put back: its saved copy " + r.fields[1] + " was removed meanwhile";
-    }
-    return std::string();
+    if (!text.empty())
+        CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
 }
 
-std::string UndoRegistryRecord(const Record& r)
-{
-    const std::string& rootName = r.fields[0];
-    const std::string& subkey = r.fields[1];
-    HKEY root = RootOf(rootName);
-    if (!root)
-        return "the key " + Where(rootName, subkey) + " could not be put back: unknown root";
-    if (r.change == Change::Key) {
-        if (DecideUndo(r, KeyExists(root, subkey), false) != UndoAction::Remove)
-            return std::string();
-        return RemoveCreatedKey(root, rootName, subkey);
-    }
-    if (r.change == Change::KeyTree)
-        return r.fields.size() > 2 ? PutBackKeyTree(root, rootName, subkey, r.fields[2]) : std::string();
-    if (r.fields.size() < 7)
-        return std::string();
-    const char* name = r.fields[2] == "1" ? r.fields[3].c_str() : nullptr;
-    std::string label = "the value " + (name ? r.fields[3] : std::string("(default)")) + " of " +
-                        Where(rootName, subkey);
-    LONG e = ERROR_SUCCESS;
-    switch (DecideUndo(r, ValueExists(root, subkey, name), false)) {
-    case UndoAction::PutBack:
-        e = WriteValue(root, subkey, name, static_cast<DWORD>(strtoul(r.fields[5].c_str(), nullptr, 10)),
-                       r.fields[6]);
-        break;
-    case UndoAction::Remove: {
-        HKEY key;
-        e = RegOpenKeyExA(root, subkey.c_str(), 0, KEY_SET_VALUE, &key);
-        if (e == ERROR_SUCCESS) {
-            e = RegDeleteValueA(key, name);
-            RegCloseKey(key);
+// Where the run set things aside, by path: what tells a name that holds
+// the original again from one that holds what the run made.
+//
+// The run makes a file or folder at a path only after it has set aside
+// what was there (or after it has set aside a folder above it); the undo
+// removes what the run made before it moves the original back. So when
+// the last set-aside of the path, or of a folder above it, recorded
+// before the made record has been moved back (marked undone, or its aside
+// name is empty), the name holds the original, and the made record is not
+// obeyed. This needs nothing on the copy path: no handle to read a file's
+// identity, no record after the copy; a run of the undo that is repeated
+// from any point (the marks of its progress lost with a power cut, or a
+// record spoiled) removes nothing it put back.
+class Asides {
+public:
+    explicit Asides(const std::vector<Placed>& records)
+    {
+        for (const Placed& r : records) {
+            if (const auto* aside = std::get_if<SetAside>(&r.change))
+                m_byPath[Upper(aside->path)].push_back({r.place, aside->aside});
         }
-        break;
     }
-    default:
-        break;
+
+    bool OriginalBack(const std::string& path, DWORD place, const std::set<DWORD>& undone) const
+    {
+        if (m_byPath.empty())
+            return false;
+        for (std::string at = path; !at.empty();) {
+            auto found = m_byPath.find(Upper(at));
+            if (found != m_byPath.end()) {
+                const Entry* last = nullptr;
+                for (const Entry& e : found->second) {
+                    if (e.place < place)
+                        last = &e;
+                }
+                if (last && (undone.count(last->place) || !Exists(last->aside)))
+                    return true;
+            }
+            std::string up = FolderOf(at);
+            if (up.size() >= at.size())
+                break;
+            at = up;
+        }
+        return false;
     }
-    if (e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND)
-        return std::string();
-    return label + " could not be put back: " + SystemReason(static_cast<DWORD>(e));
+
+private:
+    struct Entry {
+        DWORD place;
+        std::string aside;
+    };
+    std::map<std::string, std::vector<Entry>> m_byPath;
+};
+
+// Undoes one record; returns what could not be put back, or "". done
+// says whether the record is dealt with for good (a later run need not
+// look at it again).
+class UndoOne {
+public:
+    UndoOne(Journal& journal, const Asides& asides, const std::set<DWORD>& undone, DWORD place)
+        : m_journal(journal), m_asides(asides), m_undone(undone), m_place(place)
+    {
+    }
+
+    bool done = true;
+
+    std::string operator()(const FolderMade& c)
+    {
+        UndoFacts facts;
+        facts.exists = Exists(c.path);
+        facts.originalBack = facts.exists && m_asides.OriginalBack(c.path, m_place, m_undone);
+        if (DecideUndo(c, facts) != UndoAction::Remove || RemoveDirectoryA(c.path.c_str()))
+            return std::string();
+        done = false;
+        return "the folder " + c.path + " was not removed: it holds files the setup did not put there";
+    }
+    std::string operator()(const FileMade& c)
+    {
+        UndoFacts facts;
+        facts.exists = Exists(c.path);
+        facts.originalBack = facts.exists && m_asides.OriginalBack(c.path, m_place, m_undone);
+        if (DecideUndo(c, facts) != UndoAction::Remove)
+            return std::string();
+        SetFileAttributesA(c.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (Patiently([&] { return DeleteFileA(c.path.c_str()) != FALSE; }))
+            return std::string();
+        done = false;
+        return "the file " + c.path + " could not be removed: " + SystemReason(GetLastError());
+    }
+    std::string operator()(const SetAside& c)
+    {
+        UndoFacts facts;
+        facts.exists = Exists(c.path);
+        facts.asideExists = Exists(c.aside);
+        switch (DecideUndo(c, facts)) {
+        case UndoAction::MoveBack:
+            // Every removal before this one must be on the disk before the
+            // original comes back: a replay must never find the original
+            // under a name whose removal it does not know was done.
+            m_journal.Flush();
+            if (Patiently([&] { return MoveFileA(c.aside.c_str(), c.path.c_str()) != FALSE; }))
+                return std::string();
+            done = false;
+            return c.path + " could not be put back (it is kept as " + c.aside + "): " + SystemReason(GetLastError());
+        case UndoAction::Blocked:
+            done = false;
+            return c.path + " could not be put back: something else lies there now (the earlier one is kept as " +
+                   c.aside + ")";
+        case UndoAction::Lost:
+            done = false;
+            return c.path + " could not be put back: its saved copy " + c.aside + " was removed meanwhile";
+        default:
+            return std::string();
+        }
+    }
+    std::string operator()(const ValueSet& c)
+    {
+        HKEY root = RootKey(c.key.root);
+        const char* name = c.hasName ? c.name.c_str() : nullptr;
+        UndoFacts facts;
+        facts.exists = !c.existed && ValueExists(root, c.key.subkey, name);
+        LONG e = ERROR_SUCCESS;
+        switch (DecideUndo(c, facts)) {
+        case UndoAction::PutBack:
+            e = WriteValue(root, c.key.subkey, name, c.type, c.data);
+            break;
+        case UndoAction::Remove: {
+            HKEY key;
+            e = RegOpenKeyExA(root, c.key.subkey.c_str(), 0, KEY_SET_VALUE, &key);
+            if (e == ERROR_SUCCESS) {
+                e = RegDeleteValueA(key, name);
+                RegCloseKey(key);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND)
+            return std::string();
+        done = false;
+        return "the value " + (name ? c.name : std::string("(default)")) + " of " + KeyText(c.key) +
+               " could not be put back: " + SystemReason(static_cast<DWORD>(e));
+    }
+    std::string operator()(const KeyMade& c)
+    {
+        UndoFacts facts;
+        facts.exists = KeyExists(RootKey(c.key.root), c.key.subkey);
+        if (DecideUndo(c, facts) != UndoAction::Remove)
+            return std::string();
+        std::string problem = RemoveCreatedKey(c.key);
+        done = problem.empty();
+        return problem;
+    }
+    std::string operator()(const KeyDeleted& c)
+    {
+        std::string problem = PutBackKeyTree(c);
+        done = problem.empty();
+        return problem;
+    }
+    std::string operator()(const RemovedAtRestart& c)
+    {
+        if (DecideUndo(c, UndoFacts()) != UndoAction::TakeBack || TakeBackRestartRemoval(c.path))
+            return std::string();
+        done = false;
+        return c.path + " is still to be removed at the next restart: the list could not be changed";
+    }
+    std::string operator()(const Committed&) { return std::string(); }
+    std::string operator()(const Undone&) { return std::string(); }
+
+private:
+    Journal& m_journal;
+    const Asides& m_asides;
+    const std::set<DWORD>& m_undone;
+    DWORD m_place;
+};
+
+struct Label {
+    std::string operator()(const FolderMade& c) const { return c.path; }
+    std::string operator()(const FileMade& c) const { return c.path; }
+    std::string operator()(const SetAside& c) const { return c.path; }
+    std::string operator()(const ValueSet& c) const { return KeyText(c.key); }
+    std::string operator()(const KeyMade& c) const { return KeyText(c.key); }
+    std::string operator()(const KeyDeleted& c) const { return KeyText(c.key); }
+    std::string operator()(const RemovedAtRestart& c) const { return c.path; }
+    std::string operator()(const Committed&) const { return std::string(); }
+    std::string operator()(const Undone&) const { return std::string(); }
+};
+
+bool IsMark(const Change& change)
+{
+    return std::holds_alternative<Committed>(change) || std::holds_alternative<Undone>(change);
+}
+
+std::set<DWORD> UndonePlaces(const std::vector<Placed>& records)
+{
+    std::set<DWORD> undone;
+    for (const Placed& r : records) {
+        if (const auto* mark = std::get_if<Undone>(&r.change))
+            undone.insert(mark->place);
+    }
+    return undone;
 }
 
 }  // namespace
 
-HKEY RootOf(const std::string& rootName)
+size_t RecordsToUndo(const std::vector<Placed>& records)
 {
-    if (rootName == "HKLM")
-        return HKEY_LOCAL_MACHINE;
-    if (rootName == "HKCU")
-        return HKEY_CURRENT_USER;
-    return nullptr;
+    std::set<DWORD> undone = UndonePlaces(records);
+    size_t count = 0;
+    for (const Placed& r : records)
+        count += !IsMark(r.change) && !undone.count(r.place);
+    return count;
 }
 
-std::vector<std::string> UndoChanges(const std::vector<Record>& records, StepObserver& observer)
+std::vector<std::string> UndoChanges(Journal& journal, StepObserver& observer)
 {
+    const std::vector<Placed> records = journal.Records();
+    std::set<DWORD> undone = UndonePlaces(records);
+    Asides asides(records);
     std::vector<std::string> notUndone;
     for (size_t i = records.size(); i-- > 0;) {
-        const Record& r = records[i];
-        std::string problem;
-        switch (r.change) {
-        case Change::Folder:
-        case Change::File:
-        case Change::Aside:
-            if (!r.fields.empty()) {
-                observer.Item(Say(EngineText::ItemUndoing) + r.fields[0]);
-                problem = UndoFileRecord(r);
-            }
-            break;
-        case Change::Value:
-        case Change::Key:
-        case Change::KeyTree:
-            if (r.fields.size() >= 2) {
-                observer.Item(Say(EngineText::ItemUndoing) + Where(r.fields[0], r.fields[1]));
-                problem = UndoRegistryRecord(r);
-            }
-            break;
-        case Change::Start:
-        case Change::Commit:
-            break;
-        }
+        const Placed& r = records[i];
+        if (IsMark(r.change) || undone.count(r.place))
+            continue;
+        observer.Item(Say(EngineText::ItemUndoing) + std::visit(Label(), r.change));
+        UndoOne undo(journal, asides, undone, r.place);
+        std::string problem = std::visit(undo, r.change);
         if (!problem.empty())
             notUndone.push_back(problem);
+        // Marked before the next action begins, so that a run interrupted
+        // from here on does not do this one again.
+        std::string unwritten;
+        if (undo.done && journal.Add(Undone{r.place}, false, unwritten))
+            undone.insert(r.place);
         observer.Advance(kUnitsPerItem);
     }
     return notUndone;
@@ -235,102 +364,19 @@ std::vector<std::string> UndoChanges(const std::vector<Record>& records, StepObs
 
 // Only a set-aside record names something to remove: the others are
 // passed over without asking the file system (a run of many registry
-// steps would otherwise look up each key's name as a path).
-void RemoveSetAside(const std::vector<Record>& records)
+// steps would otherwise look up each key's name as a path). Done again
+// from the start after an interruption, it finds gone what it removed.
+std::vector<std::string> RemoveSetAside(const std::vector<Placed>& records)
 {
-    for (const Record& r : records) {
-        if (r.change == Change::Aside && r.fields.size() > 1 && RemoveAfterCommit(r.change, Exists(r.fields[1])))
-            RemoveForGood(r.fields[1]);
+    std::vector<std::string> atRestart;
+    for (const Placed& r : records) {
+        if (const auto* later = std::get_if<RemovedAtRestart>(&r.change))
+            atRestart.push_back(later->path);
+        const auto* aside = std::get_if<SetAside>(&r.change);
+        if (aside && RemoveAfterCommit(r.change, Exists(aside->aside)))
+            RemoveForGood(aside->aside, &atRestart);
     }
-}
-
-LONG SaveKeyTree(HKEY root, const std::string& subkey, std::vector<SavedKey>& keys)
-{
-    std::vector<std::string> pending{std::string()};
-    while (!pending.empty()) {
-        std::string relative = pending.back();
-        pending.pop_back();
-        std::string path = relative.empty() ? subkey : subkey + "\\" + relative;
-        HKEY key;
-        LONG e = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key);
-        if (e != ERROR_SUCCESS)
-            return e;
-        SavedKey saved;
-        saved.path = relative;
-        std::vector<std::string> children;
-        for (DWORD i = 0;; ++i) {
-            char name[16384];
-            DWORD nameSize = sizeof name;
-            DWORD type = 0, dataSize = 0;
-            e = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &dataSize);
-            if (e == ERROR_NO_MORE_ITEMS)
-                break;
-            if (e != ERROR_SUCCESS) {
-                RegCloseKey(key);
-                return e;
-            }
-            std::string data(dataSize, '\0');
-            nameSize = sizeof name;
-            e = RegEnumValueA(key, i, name, &nameSize, nullptr, &type,
-                              reinterpret_cast<BYTE*>(data.empty() ? nullptr : &data[0]), &dataSize);
-            if (e != ERROR_SUCCESS) {
-                RegCloseKey(key);
-                return e;
-            }
-            data.resize(dataSize);
-            saved.values.push_back({std::string(name, nameSize), type, data});
-        }
-        for (DWORD i = 0;; ++i) {
-            char name[256];
-            DWORD nameSize = sizeof name;
-            e = RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
-            if (e == ERROR_NO_MORE_ITEMS)
-                break;
-            if (e != ERROR_SUCCESS) {
-                RegCloseKey(key);
-                return e;
-            }
-            children.push_back(relative.empty() ? std::string(name, nameSize)
-                                                : relative + "\\" + std::string(name, nameSize));
-        }
-        RegCloseKey(key);
-        keys.push_back(std::move(saved));
-        for (size_t i = children.size(); i-- > 0;)
-            pending.push_back(children[i]);
-    }
-    return ERROR_SUCCESS;
-}
-
-namespace {
-
-// The entry's attributes come from the folder listing, so that removing a
-// large tree costs no more calls than the removal itself.
-bool RemoveEntry(const std::string& path, DWORD attributes)
-{
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return DeleteFileA(path.c_str()) != FALSE;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if (lstrcmpA(data.cFileName, ".") != 0 && lstrcmpA(data.cFileName, "..") != 0)
-                    RemoveEntry(path + "\\" + data.cFileName, data.dwFileAttributes);
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
-    }
-    return RemoveDirectoryA(path.c_str()) != FALSE;
-}
-
-}  // namespace
-
-bool RemoveForGood(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || RemoveEntry(path, attributes);
+    return atRestart;
 }
 
 }  // namespace worklane

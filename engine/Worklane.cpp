@@ -90,10 +90,9 @@ bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, 
 {
     try {
         if (pending) {
-            std::vector<std::string> notUndone;
-            if (RecoverLeftOver(Journal::DefaultPath(), observer, notUndone) &&
-                (launch.quiet || !notUndone.empty()))
-                outcome.texts.emplace_back(FailureCaption(script.product), RecoveryText(notUndone));
+            std::string told = RecoveryNotice(RecoverLeftOver(Journal::DefaultPath(), observer), launch.quiet);
+            if (!told.empty())
+                outcome.texts.emplace_back(FailureCaption(script.product), told);
             script = Script();
             readOk = ReadScript(launch.script, script, failure);
         }
@@ -103,15 +102,20 @@ bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, 
             return false;
         }
         RunReport report = RunWithUndo(script, Journal::DefaultPath(), observer);
+        if (!report.notice.empty())
+            outcome.texts.emplace_back(FailureCaption(script.product), report.notice);
         if (!report.text.empty())
             outcome.texts.emplace_back(FailureCaption(script.product), report.text);
         else if (launch.quiet && !report.inUse.empty())
             outcome.texts.emplace_back(FailureCaption(script.product),
                                        report.inUse + Say(EngineText::StoppedInUse));
-        outcome.result = report.outcome == RunOutcome::Done        ? kTaskDone
-                         : report.outcome == RunOutcome::Cancelled ? kTaskCancelled
-                                                                   : kTaskFailed;
-        return outcome.result == kTaskDone;
+        // Nobody can stop a quiet run: a Cancel there only answers a file
+        // in use, and that run failed.
+        outcome.result = report.outcome == RunOutcome::Done
+                             ? (report.restartRemovals.empty() ? kTaskDone : kTaskRestart)
+                         : report.outcome == RunOutcome::Cancelled && !launch.quiet ? kTaskCancelled
+                                                                                    : kTaskFailed;
+        return report.outcome == RunOutcome::Done;
     } catch (const std::bad_alloc&) {
         outcome.texts.emplace_back(Say(EngineText::CaptionAlone), Say(EngineText::NoMemory));
         outcome.result = kTaskFailed;

@@ -10,10 +10,14 @@ constexpr UINT WM_TASK_DONE = WM_USER + 110;
 
 // WM_TASK_DONE's WPARAM.
 constexpr WPARAM kTaskDone = 0;       // every step done
-constexpr WPARAM kTaskFailed = 1;     // a step failed, or the script did not pass its check;
-                                      // what the run had changed was undone
+constexpr WPARAM kTaskFailed = 1;     // a step failed, or the script did not pass its check, or
+                                      // a quiet run met a file in use; what the run had changed
+                                      // was undone
 constexpr WPARAM kTaskCancelled = 2;  // the user stopped the run; what it had changed was undone
 constexpr WPARAM kTaskBusy = 3;       // another run was working on this machine; nothing was done
+constexpr WPARAM kTaskRestart = 4;    // every step done, but some files in use go only at the next
+                                      // restart (on the system's remove-at-restart list; the user
+                                      // has been told)
 
 // ExecTask's nMode.
 constexpr int kExecWindowed = 1;  // the progress window, questions and message boxes

@@ -122,7 +122,8 @@ TEST(QuietRules, ExitCodesOfTheEngineResults)
 {
     struct Case { WPARAM result; int exitCode; };
     const Case cases[] = {
-        {kTaskDone, 0}, {kTaskFailed, 1603}, {kTaskCancelled, 1602}, {kTaskBusy, 1618}, {5, 1603}, {~WPARAM(0), 1603},
+        {kTaskDone, 0},    {kTaskFailed, 1603}, {kTaskCancelled, 1602},  {kTaskBusy, 1618},
+        {kTaskRestart, 3010}, {5, 1603},     {~WPARAM(0), 1603},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.exitCode, ExitCodeOfTaskResult(c.result)) << c.result;

@@ -5,7 +5,9 @@
 // observer the test steers, or through Worklane.dll in this process or in
 // a second one.
 #include "engine/Journal.h"
+#include "engine/RunRules.h"
 #include "engine/ScriptRun.h"
+#include "engine/Trees.h"
 #include "tests/engine/EngineHost.h"
 
 #include <aclapi.h>
@@ -333,7 +335,7 @@ protected:
     {
         worklane::Script script;
         if (!ReadScriptHere(path, script))
-            return {RunOutcome::Failed, "the script was not read", ""};
+            return {RunOutcome::Failed, "the script was not read", "", "", {}};
         return worklane::RunWithUndo(script, worklane::Journal::DefaultPath(), observer);
     }
 
@@ -385,7 +387,9 @@ TEST_F(UndoRun, CancelInsideALargeFileOrAmongManySmallOnes)
 }
 
 // A target another program holds open: Retry once it has let go finishes
-// the run; Cancel undoes it. The same for a file the script deletes.
+// the run; Cancel undoes it. A file the script deletes that another
+// program holds is not asked about: it goes at the next restart, and an
+// undone run takes it off the list again.
 TEST_F(UndoRun, FileInUseRetryFinishesCancelUndoes)
 {
     std::string copyScript = Script("copy.xml",
@@ -394,13 +398,18 @@ TEST_F(UndoRun, FileInUseRetryFinishesCancelUndoes)
     std::string deleteScript = Script("delete.xml",
         "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
         "  <delete path=\"{installdir}\\readme.txt\"/>\n");
+    std::string deleteFailing = Script("delete-failing.xml",
+        "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
+        "  <delete path=\"{installdir}\\readme.txt\"/>\n"
+        "  <copy from=\"payload\\missing.txt\" to=\"{installdir}\\missing.txt\"/>\n");
     const std::string locked = target + "\\readme.txt";
-    struct Case { const char* what; const std::string& script; bool retry; const char* readmeAfter; };
+    enum class End { Done, Undone, AtRestart, UndoneAfterRestartEntry };
+    struct Case { const char* what; const std::string& script; bool retry; End end; };
     const Case cases[] = {
-        {"copy, retry", copyScript, true, "the new readme"},
-        {"copy, cancel", copyScript, false, nullptr},
-        {"delete, retry", deleteScript, true, "<missing>"},
-        {"delete, cancel", deleteScript, false, nullptr},
+        {"copy, retry", copyScript, true, End::Done},
+        {"copy, cancel", copyScript, false, End::Undone},
+        {"delete, left to the restart", deleteScript, false, End::AtRestart},
+        {"delete left to the restart, then a failure", deleteFailing, false, End::UndoneAfterRestartEntry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -419,16 +428,32 @@ TEST_F(UndoRun, FileInUseRetryFinishesCancelUndoes)
         RunReport report = RunHere(c.script, observer);
         if (lock != INVALID_HANDLE_VALUE)
             CloseHandle(lock);
-        EXPECT_EQ(std::vector<std::string>{locked}, observer.inUse);
-        if (c.retry) {
+        const bool asked = c.end == End::Done || c.end == End::Undone;
+        EXPECT_EQ(asked ? std::vector<std::string>{locked} : std::vector<std::string>(), observer.inUse);
+        switch (c.end) {
+        case End::Done:
             EXPECT_EQ(RunOutcome::Done, report.outcome) << report.text;
-            EXPECT_EQ(c.readmeAfter, ReadText(locked));
+            EXPECT_EQ("the new readme", ReadText(locked));
             EXPECT_EQ("new", ReadValue(HKEY_CURRENT_USER, kTestKey, "Mode"));
             EXPECT_EQ("<none>", Contains(Snapshot(target), "~wl")) << "left aside after a good run";
-        } else {
+            break;
+        case End::Undone:
             EXPECT_EQ(RunOutcome::Cancelled, report.outcome);
             EXPECT_NE(std::string::npos, report.inUse.find(locked)) << report.inUse;
             ExpectSame(before, State());
+            break;
+        case End::AtRestart:
+            EXPECT_EQ(RunOutcome::Done, report.outcome) << report.text;
+            EXPECT_EQ(std::vector<std::string>{locked}, report.restartRemovals);
+            EXPECT_NE(std::string::npos, report.text.find("A restart finishes the removal")) << report.text;
+            EXPECT_EQ("the earlier readme", ReadText(locked)) << "removed only at the restart";
+            EXPECT_TRUE(worklane::TakeBackRestartRemoval(locked));
+            break;
+        case End::UndoneAfterRestartEntry:
+            EXPECT_EQ(RunOutcome::Failed, report.outcome);
+            EXPECT_TRUE(report.restartRemovals.empty());
+            ExpectSame(before, State());
+            break;
         }
     }
 }
@@ -515,9 +540,10 @@ TEST_F(UndoEngine, ScriptThatDoesNotFitIsRefusedBeforeAnyChange)
     harness::RemoveTree(folder);
 }
 
-// In quiet mode nobody is asked: a file in use counts as Cancel, the run
-// is undone, and the report names the file.
-TEST_F(UndoEngine, QuietRunTakesAFileInUseAsCancel)
+// In quiet mode nobody is asked: a file in use stops the run as a
+// failure (nobody cancelled it), the run is undone, and the report names
+// the file.
+TEST_F(UndoEngine, QuietRunFailsOnAFileInUse)
 {
     std::string script = Script("quiet.xml",
         "  <regset key=\"HKCU\\Software\\KyEngineTest\" name=\"Mode\" value=\"new\"/>\n"
@@ -529,7 +555,7 @@ TEST_F(UndoEngine, QuietRunTakesAFileInUseAsCancel)
     RunResult r = host.Run(script);
     CloseHandle(lock);
     ASSERT_EQ(1, r.notices);
-    EXPECT_EQ(kTaskCancelled, r.wParam);
+    EXPECT_EQ(kTaskFailed, r.wParam);
     EXPECT_TRUE(r.boxes.empty());
     ASSERT_EQ(1u, r.reports.size());
     EXPECT_NE(std::string::npos, r.reports[0].find(target + "\\readme.txt is in use")) << r.reports[0];
@@ -612,7 +638,6 @@ TEST_F(UndoEngine, LeftOverJournalIsUndoneOrFinished)
 {
     const std::string made = scratch / "made.txt";
     const std::string place = scratch / "place.txt";
-    const std::string aside = scratch / "~wl00000001-1.tmp";
     std::string next = Script("next.xml",
         "  <regset key=\"HKCU\\Software\\KyEngineTestNext\" name=\"Seen\" value=\"yes\"/>\n");
     struct Case {
@@ -631,15 +656,20 @@ TEST_F(UndoEngine, LeftOverJournalIsUndoneOrFinished)
         SCOPED_TRACE(c.what);
         WriteText(made, "made by the run");
         DeleteFileA(place.c_str());
-        WriteText(aside, "the earlier file");
-        std::string journal = worklane::EncodeRecord({worklane::Change::Start, {worklane::kJournalLayout}}) +
-                              worklane::EncodeRecord({worklane::Change::Aside, {place, aside}}) +
-                              worklane::EncodeRecord({worklane::Change::File, {made}});
-        if (c.committed)
-            journal += worklane::EncodeRecord({worklane::Change::Commit, {}});
+        std::string aside;
         const std::string path = worklane::Journal::DefaultPath();
-        MakeFolders(path.substr(0, path.rfind('\\')));
-        harness::WriteFile(path, journal);
+        {
+            worklane::Journal journal(path);
+            std::string problem;
+            ASSERT_TRUE(journal.Begin(problem)) << problem;
+            aside = worklane::AsideName(place, journal.RunId(), journal.NextAsideNumber());
+            WriteText(aside, "the earlier file");
+            ASSERT_TRUE(journal.Add(worklane::SetAside{place, aside}, true, problem)) << problem;
+            ASSERT_TRUE(journal.Add(worklane::FileMade{made}, false, problem)) << problem;
+            if (c.committed) {
+                ASSERT_TRUE(journal.Add(worklane::Committed{}, true, problem)) << problem;
+            }
+        }  // closed, not removed: as a killed run leaves it
         host.SetMode(kExecQuiet);
         RunResult r = host.Run(next);
         ASSERT_EQ(1, r.notices);

@@ -190,7 +190,6 @@ TEST_F(ProgressRun, FileInUseAsksRetryOrCancel)
     const Case cases[] = {
         {"copy onto it, Retry", "<copy from=\"new.txt\" to=\"held.txt\"/>", IDRETRY},
         {"copy onto it, Cancel", "<copy from=\"new.txt\" to=\"held.txt\"/>", IDCANCEL},
-        {"delete it, Retry", "<delete path=\"held.txt\"/>", IDRETRY},
     };
     const std::string held = scratch / "held.txt";
     for (const Case& c : cases) {
