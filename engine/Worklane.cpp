@@ -22,6 +22,74 @@ struct Launch {
 constexpr const char kRunMutex[] = "Global\\WorklaneRun";
 constexpr DWORD kReportTimeoutMs = 5000;
 
+// The worker threads of the runs ExecTask started, for WaitTaskEnd: a
+// handle stays until a later ExecTask finds its thread ended, or the
+// library goes. A wait works on copies of the handles, so that it never
+// waits on one closed meanwhile.
+class Workers {
+public:
+    void Open() { InitializeCriticalSection(&m_lock); }
+    void Close()
+    {
+        for (DWORD i = 0; i < m_count; ++i)
+            CloseHandle(m_threads[i]);
+        m_count = 0;
+        DeleteCriticalSection(&m_lock);
+    }
+
+    // Starts a worker on launch; false, with nothing started, when no
+    // thread could be had or kMax workers still run.
+    bool Start(LPTHREAD_START_ROUTINE entry, void* launch)
+    {
+        EnterCriticalSection(&m_lock);
+        DWORD kept = 0;
+        for (DWORD i = 0; i < m_count; ++i) {
+            if (WaitForSingleObject(m_threads[i], 0) == WAIT_OBJECT_0)
+                CloseHandle(m_threads[i]);
+            else
+                m_threads[kept++] = m_threads[i];
+        }
+        m_count = kept;
+        HANDLE thread = m_count < kMax ? CreateThread(nullptr, 0, entry, launch, 0, nullptr) : nullptr;
+        if (thread)
+            m_threads[m_count++] = thread;
+        LeaveCriticalSection(&m_lock);
+        return thread != nullptr;
+    }
+
+    // True when every worker has ended within ms. A copy that cannot be
+    // made counts as a worker still running.
+    bool WaitAll(DWORD ms)
+    {
+        HANDLE copies[kMax];
+        DWORD n = 0;
+        bool whole = true;
+        EnterCriticalSection(&m_lock);
+        for (DWORD i = 0; i < m_count; ++i) {
+            if (DuplicateHandle(GetCurrentProcess(), m_threads[i], GetCurrentProcess(), &copies[n], SYNCHRONIZE,
+                                FALSE, 0))
+                ++n;
+            else
+                whole = false;
+        }
+        LeaveCriticalSection(&m_lock);
+        bool ended = whole;
+        if (n > 0)
+            ended = WaitForMultipleObjects(n, copies, TRUE, ms) < WAIT_OBJECT_0 + n && whole;
+        for (DWORD i = 0; i < n; ++i)
+            CloseHandle(copies[i]);
+        return ended;
+    }
+
+private:
+    static constexpr DWORD kMax = MAXIMUM_WAIT_OBJECTS;
+    CRITICAL_SECTION m_lock;
+    HANDLE m_threads[kMax] = {};
+    DWORD m_count = 0;
+};
+
+Workers g_workers;
+
 // Shows the text in a message box, or in quiet mode hands it to the owner
 // window as WM_COPYDATA, sent and waited for (bounded), so that it has
 // arrived before WM_TASK_DONE is posted.
@@ -217,10 +285,16 @@ DWORD WINAPI Worker(void* parameter)
 
 // Thread notices are of no use here, and a thread that ends after the
 // module is gone must not be routed into it.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
+        g_workers.Open();
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        // Unloaded by FreeLibrary; at the process's end nothing needs
+        // closing.
+        g_workers.Close();
+    }
     return TRUE;
 }
 
@@ -247,12 +321,20 @@ extern "C" int __cdecl ExecTask(char* pszScript, int nMode, void* pOwner)
         FreeLibrary(self);
         return 0;
     }
-    HANDLE thread = CreateThread(nullptr, 0, Worker, launch, 0, nullptr);
-    if (!thread) {
+    if (!g_workers.Start(Worker, launch)) {
         delete launch;
         FreeLibrary(self);
         return 0;
     }
-    CloseHandle(thread);
     return 1;
+}
+
+extern "C" int __cdecl AskStopTask()
+{
+    return ProgressWindow::AskCurrentToStop() ? 1 : 0;
+}
+
+extern "C" int __cdecl WaitTaskEnd(DWORD ms)
+{
+    return g_workers.WaitAll(ms) ? 1 : 0;
 }

@@ -39,6 +39,28 @@ constexpr ULONG_PTR kEngineReportTag = 0x574C5254;  // 'WLRT'
 extern "C" typedef int (__cdecl* PFN_EXECTASK)(char* pszScript, int nMode, void* pOwner);
 constexpr const char* kExecTaskExport = "ExecTask";
 
+// "AskStopTask" (optional: a front end finds it with GetProcAddress and
+// does without it when it is missing): asks the progress window of the
+// run that works to show its stop question, the one its Cancel shows, on
+// the window's own thread, and returns at once. Yes stops the run at its
+// next point and undoes it, and the usual WM_TASK_DONE (kTaskCancelled)
+// follows; No lets it go on. Returns nonzero when a run with a progress
+// window is working (the question comes, unless one is already up or the
+// stretch under way cannot be stopped), zero when none is (no run, or a
+// quiet run, which has no window to ask in).
+extern "C" typedef int (__cdecl* PFN_ASKSTOPTASK)();
+constexpr const char* kAskStopTaskExport = "AskStopTask";
+
+// "WaitTaskEnd" (optional, as above): waits up to ms milliseconds (0: only
+// looks) for every run that ExecTask started to have ended, its worker
+// thread included, so that none of the engine's code runs any more.
+// Returns nonzero when none works, zero when one still does after ms. A
+// worker posts WM_TASK_DONE just before its thread ends, so a notice that
+// comes from the engine is followed by its end within moments; one that
+// comes while a run still works after that was not the engine's.
+extern "C" typedef int (__cdecl* PFN_WAITTASKEND)(DWORD ms);
+constexpr const char* kWaitTaskEndExport = "WaitTaskEnd";
+
 // The window handle held by the owner object, or null when that slot holds
 // no window of the calling thread.
 inline HWND OwnerWindowOf(const void* pOwner)
