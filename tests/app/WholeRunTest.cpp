@@ -384,6 +384,57 @@ TEST_F(WholeRun, ShutdownHeldAndForgedNoticesIgnored)
     EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string("OnDllEnd  ")));
 }
 
+// WM_QUIT ends the main window's modal run at once, whatever it was
+// doing: the process then waits for the engine, which finishes the run,
+// and ends only after it.
+TEST_F(WholeRun, QuitDuringARunWaitsForTheEngine)
+{
+    SetupRun run("wholerun");
+    harness::WriteFile(run.Dir() + "Install.xml", LongScript(Workload::Large));
+    ASSERT_TRUE(run.Start());
+    run.Press(IDC_SETUP_INSTALL);
+    HWND lic = run.WaitDialog("License Agreement");
+    ASSERT_NE(nullptr, lic);
+    harness::ClickCenter(GetDlgItem(lic, IDC_LICENSE_AGREE));
+    ASSERT_TRUE(harness::WaitFor([&] { return CopyUnderWay(Workload::Large); }, 20000));
+    ASSERT_TRUE(PostThreadMessageA(GetWindowThreadProcessId(run.Window(), nullptr), WM_QUIT, 0, 0));
+    ASSERT_TRUE(harness::WaitFor([&] { return !IsWindow(run.Window()); }, 10000)) << "the window stayed";
+    EXPECT_TRUE(run.Proc().Running()) << "the process ended under the engine";
+    EXPECT_FALSE(CopyComplete(Workload::Large)) << "the copy was over before the quit: make it longer";
+    ASSERT_TRUE(run.WaitExit(60000));
+    EXPECT_TRUE(CopyComplete(Workload::Large));
+    EXPECT_FALSE(harness::FileExists(JournalPath()));
+    EXPECT_EQ("1.0.0", harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "Version"));
+    auto log = run.Log();
+    EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "Exit: waiting for the task engine to end (at most 30 s)",
+                                 "Exit: the task engine has ended"}))
+        << Join(log);
+    EXPECT_EQ(-1, FindMessage(log, "OnDllEnd  ")) << Join(log);
+}
+
+// A session that ends by force ends the process as a kill does: the next
+// run, whatever its script, first undoes what the ended one had done.
+TEST_F(WholeRun, ForcedEndIsUndoneByTheNextRun)
+{
+    const std::string before = MachineState();
+    SetupRun run("wholerun");
+    harness::WriteFile(run.Dir() + "Install.xml", LongScript(Workload::Many));
+    ASSERT_TRUE(run.Proc().Start(run.Exe(), "/quiet /install"));
+    ASSERT_TRUE(harness::WaitFor([&] { return CopyUnderWay(Workload::Many); }, 20000));
+    run.Proc().Kill();
+    ASSERT_TRUE(harness::FileExists(JournalPath())) << "the ended run left no journal to undo";
+    ASSERT_NE(before, MachineState());
+
+    SetupRun next("wholerun-next");
+    harness::WriteFile(next.Dir() + "Install.xml",
+                       "<script product=\"Corvalene\"><mkdir path=\"{temp}\\kytest-next\"/></script>");
+    WatchedRun r = next.RunWatched("/quiet /install");
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(0u, r.exitCode);
+    EXPECT_EQ(before, MachineState());
+    harness::RemoveTree(enginetest::TempFolder() + "\\kytest-next");
+}
+
 // Quietly: a second start request and a forged notice posted to the
 // hidden window while the run works change nothing; the run ends whole
 // with 0.
