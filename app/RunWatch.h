@@ -38,7 +38,7 @@ BOOL AnswerEndSession(const RunFacts& facts);
 // How long the exit sequence waits for the engine to end before it lets
 // the process end all the same, and how long a notice waits for the end
 // of the engine's thread before it is set aside (in milliseconds).
-constexpr DWORD kEngineEndLimitMs = 30000;
+constexpr DWORD kEngineEndLimitMs = 120000;
 constexpr DWORD kNoticeWaitMs = 250;
 
 // The installed copy's folder that an uninstall run from elsewhere (the

@@ -406,7 +406,7 @@ TEST_F(WholeRun, QuitDuringARunWaitsForTheEngine)
     EXPECT_FALSE(harness::FileExists(JournalPath()));
     EXPECT_EQ("1.0.0", harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "Version"));
     auto log = run.Log();
-    EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "Exit: waiting for the task engine to end (at most 30 s)",
+    EXPECT_TRUE(LogInOrder(log, {"StartSetup lpproc ", "Exit: waiting for the task engine to end (at most 120 s)",
                                  "Exit: the task engine has ended"}))
         << Join(log);
     EXPECT_EQ(-1, FindMessage(log, "OnDllEnd  ")) << Join(log);
