@@ -164,9 +164,9 @@ bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         if (!Quiet())
             break;
         // Only the request the window posted itself starts the command.
-        if (m_bQuietStarted)
+        if (m_bQuietStarted) {
             theLog.Write("Quiet mode: a second start request was ignored");
-        else {
+        } else {
             m_bQuietStarted = true;
             OnQuietStart();
         }
@@ -327,13 +327,17 @@ bool CSetupDlg::StartSetup(CString strScriptName)
     CString engine = GetModuleDir() + "Worklane.dll";
     // A second run loads the same library again: the earlier reference is
     // dropped, so that the exit sequence's one release unloads it. The
-    // engine's own folder is searched for the libraries it imports.
-    m_engine.Reset(LoadLibraryWithItsFolder(engine));
-    if (!m_engine)
+    // engine's own folder is searched for the libraries it imports. While
+    // a run works, the reference to the engine that runs it is kept
+    // whatever this load gives.
+    HMODULE loaded = LoadLibraryWithItsFolder(engine);
+    if (loaded || !m_bRunWorking)
+        m_engine.Reset(loaded);
+    if (!loaded)
         Tell(CString("LoadLibrary Fail: ") + engine);
 
-    PFN_EXECTASK pfnExecTask = m_engine
-        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_engine, kExecTaskExport)))
+    PFN_EXECTASK pfnExecTask = loaded
+        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(loaded, kExecTaskExport)))
         : nullptr;
 
     m_strScript = GetModuleDir() + strScriptName;
@@ -344,9 +348,11 @@ bool CSetupDlg::StartSetup(CString strScriptName)
         // The open stream is not read: it holds Sweepkit.dll open while the
         // script runs, so that no step of it can delete the library the exit
         // sequence needs. DelMe closes it just before starting it.
-        if (m_fpRemover)
-            fclose(m_fpRemover);
-        m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");
+        if (!m_bRunWorking || !m_fpRemover) {
+            if (m_fpRemover)
+                fclose(m_fpRemover);
+            m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");
+        }
         if (pfnExecTask) {
             started = pfnExecTask(m_pszScript, Quiet() ? kExecQuiet : kExecWindowed, this) != 0;
             theLog.Write("StartSetup lpproc ");
@@ -355,7 +361,7 @@ bool CSetupDlg::StartSetup(CString strScriptName)
                 ++m_nRunsUnfinished;
             }
         }
-    } else {
+    } else if (!m_bRunWorking) {
         m_engine.Free();
     }
     return started;
