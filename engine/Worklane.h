@@ -34,8 +34,9 @@ constexpr ULONG_PTR kEngineReportTag = 0x574C5254;  // 'WLRT'
 //           after the pointer to its virtual table, is its window handle
 //           (OwnerWindowOf below); WM_TASK_DONE goes to that window.
 // Returns nonzero when the run was started. Zero when it was not (pOwner
-// holds no window of the calling thread, or the thread could not start):
-// then no WM_TASK_DONE follows.
+// holds no window of the calling thread, the thread could not start, or
+// MAXIMUM_WAIT_OBJECTS runs of this process still work): then no
+// WM_TASK_DONE follows.
 extern "C" typedef int (__cdecl* PFN_EXECTASK)(char* pszScript, int nMode, void* pOwner);
 constexpr const char* kExecTaskExport = "ExecTask";
 
