@@ -13,6 +13,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using enginetest::KeySnapshot;
 using enginetest::ShellFolder;
@@ -241,7 +242,8 @@ TEST_F(WholeRun, CloseDuringARunAsksTheEngine)
         StartInstall(run, LongScript(c.load));
         ASSERT_TRUE(harness::WaitFor([&] { return CopyUnderWay(c.load); }, 20000)) << "the copy never began";
         HWND question = nullptr;
-        for (int presses = 0; presses < 3 && !question; ++presses) {
+        int presses = 0;
+        for (; presses < 3 && !question; ++presses) {
             if (presses == 0)
                 Press(c.trigger, run);
             else
@@ -249,6 +251,7 @@ TEST_F(WholeRun, CloseDuringARunAsksTheEngine)
             harness::WaitFor([&] { return (question = FindBox(run, "stop the setup")) != nullptr; }, 2000);
         }
         ASSERT_NE(nullptr, question) << "no stop question";
+        std::printf("%s: %s\n", c.what, presses == 1 ? "real input" : "real input lost, made again as a message");
         EXPECT_EQ(ProgressWindowOf(run), GetWindow(question, GW_OWNER)) << "asked by the progress window";
         EXPECT_TRUE(run.Proc().Running());
         EXPECT_FALSE(CopyComplete(c.load)) << "the copy was over before the question: make it longer";
