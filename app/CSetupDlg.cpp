@@ -33,6 +33,9 @@ constexpr UINT_PTR kFontsRequestTimer = 1;
 // The timer that looks for the engine's end while a notice waits for it.
 constexpr UINT_PTR kEngineEndTimer = 2;
 constexpr UINT kEngineEndTickMs = 100;
+// How long after the engine's end a notice set aside waits for the
+// engine's own before it counts in its stead.
+constexpr DWORD kNoticeAfterEndMs = 1000;
 // How often the exit sequence looks again while it waits for the engine.
 constexpr DWORD kEngineEndPollMs = 50;
 
@@ -174,9 +177,15 @@ bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
         return true;
     case WM_TIMER:
         if (wParam == kEngineEndTimer) {
+            // The engine's own notice follows its end at once and counts
+            // then; the one set aside counts only if none comes.
             if (!m_bRunWorking || !m_bNoticeWaiting) {
                 KillTimer(m_hWnd, kEngineEndTimer);
-            } else if (Facts(0).engineEnded) {
+            } else if (!Facts(0).engineEnded) {
+                m_dwEngineEndSeen = 0;
+            } else if (!m_dwEngineEndSeen) {
+                m_dwEngineEndSeen = GetTickCount() | 1;
+            } else if (GetTickCount() - m_dwEngineEndSeen >= kNoticeAfterEndMs) {
                 KillTimer(m_hWnd, kEngineEndTimer);
                 EndOfRun(m_waitingNotice);
             }
@@ -489,10 +498,10 @@ void CSetupDlg::OnCancel()
 }
 
 // The notice counts only while a run is in progress and once the engine
-// has ended: its worker posts it just before its thread ends, so the end
-// follows within moments. One that comes while the engine still works is
-// not the engine's (or comes a moment early): it is set aside, and the
-// last one set aside counts once the engine has ended.
+// has ended: its worker marks its end just before it posts the notice. One
+// that comes while the engine still works is not the engine's: it is set
+// aside, and the last one set aside counts should the engine end after
+// all.
 LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
 {
     const bool busyRefusal = wParam == kTaskBusy && m_nRunsUnfinished > 1;
@@ -511,6 +520,7 @@ LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
         theLog.Write("Ignored a completion notice for now: the task engine still works");
         m_bNoticeWaiting = true;
         m_waitingNotice = wParam;
+        m_dwEngineEndSeen = 0;
         SetTimer(m_hWnd, kEngineEndTimer, kEngineEndTickMs, nullptr);
         return 0;
     case NoticeAction::Honour:

@@ -105,6 +105,7 @@ private:
     int m_nRunsUnfinished = 0;
     bool m_bNoticeWaiting = false;
     WPARAM m_waitingNotice = 0;
+    DWORD m_dwEngineEndSeen = 0;
     bool m_bClosing = false;
     // The uninstall run and the install folder recorded before it.
     bool m_bUninstallRun = false;

@@ -17,42 +17,61 @@ struct Launch {
     HWND owner;
     HMODULE self;
     bool quiet;
+    HANDLE leaving = nullptr;  // set by the worker as it leaves (Workers)
 };
 
 constexpr const char kRunMutex[] = "Global\\WorklaneRun";
 constexpr DWORD kReportTimeoutMs = 5000;
 
-// The worker threads of the runs ExecTask started, for WaitTaskEnd: a
-// handle stays until a later ExecTask finds its thread ended, or the
-// library goes. A wait works on copies of the handles, so that it never
-// waits on one closed meanwhile.
+// The worker threads of the runs ExecTask started, for WaitTaskEnd. Each
+// has an event it sets once it has finished and is leaving: from then on
+// nothing of its run is left to do, and what it still runs is the system's
+// (its own reference keeps this module loaded up to its last call, see
+// LeaveEngine). A worker counts as ended once its event is set or its
+// thread has ended, whichever comes first: the end of a thread can take
+// the system a while (Wine has been seen to take more than ten seconds).
+// A pair stays until a later ExecTask finds it ended, or the library goes.
+// A wait works on copies of the handles, so that it never waits on one
+// closed meanwhile.
 class Workers {
 public:
     void Open() { InitializeCriticalSection(&m_lock); }
     void Close()
     {
-        for (DWORD i = 0; i < m_count; ++i)
+        for (DWORD i = 0; i < m_count; ++i) {
             CloseHandle(m_threads[i]);
+            CloseHandle(m_leaving[i]);
+        }
         m_count = 0;
         DeleteCriticalSection(&m_lock);
     }
 
-    // Starts a worker on launch; false, with nothing started, when no
-    // thread could be had or kMax workers still run.
-    bool Start(LPTHREAD_START_ROUTINE entry, void* launch)
+    // Starts a worker on launch, which gets the event to set as it
+    // leaves; false, with nothing started, when no thread or event could
+    // be had or kMax workers still run.
+    bool Start(LPTHREAD_START_ROUTINE entry, Launch* launch)
     {
         EnterCriticalSection(&m_lock);
         DWORD kept = 0;
         for (DWORD i = 0; i < m_count; ++i) {
-            if (WaitForSingleObject(m_threads[i], 0) == WAIT_OBJECT_0)
+            if (Ended(m_leaving[i], m_threads[i], 0)) {
                 CloseHandle(m_threads[i]);
-            else
-                m_threads[kept++] = m_threads[i];
+                CloseHandle(m_leaving[i]);
+            } else {
+                m_threads[kept] = m_threads[i];
+                m_leaving[kept++] = m_leaving[i];
+            }
         }
         m_count = kept;
-        HANDLE thread = m_count < kMax ? CreateThread(nullptr, 0, entry, launch, 0, nullptr) : nullptr;
-        if (thread)
-            m_threads[m_count++] = thread;
+        HANDLE leaving = m_count < kMax ? CreateEventA(nullptr, TRUE, FALSE, nullptr) : nullptr;
+        launch->leaving = leaving;
+        HANDLE thread = leaving ? CreateThread(nullptr, 0, entry, launch, 0, nullptr) : nullptr;
+        if (thread) {
+            m_threads[m_count] = thread;
+            m_leaving[m_count++] = leaving;
+        } else if (leaving) {
+            CloseHandle(leaving);
+        }
         LeaveCriticalSection(&m_lock);
         return thread != nullptr;
     }
@@ -61,30 +80,48 @@ public:
     // made counts as a worker still running.
     bool WaitAll(DWORD ms)
     {
-        HANDLE copies[kMax];
+        HANDLE threads[kMax], leaving[kMax];
         DWORD n = 0;
         bool whole = true;
+        const HANDLE process = GetCurrentProcess();
         EnterCriticalSection(&m_lock);
         for (DWORD i = 0; i < m_count; ++i) {
-            if (DuplicateHandle(GetCurrentProcess(), m_threads[i], GetCurrentProcess(), &copies[n], SYNCHRONIZE,
-                                FALSE, 0))
-                ++n;
-            else
+            if (!DuplicateHandle(process, m_threads[i], process, &threads[n], SYNCHRONIZE, FALSE, 0)) {
                 whole = false;
+                continue;
+            }
+            if (!DuplicateHandle(process, m_leaving[i], process, &leaving[n], SYNCHRONIZE, FALSE, 0)) {
+                CloseHandle(threads[n]);
+                whole = false;
+                continue;
+            }
+            ++n;
         }
         LeaveCriticalSection(&m_lock);
+        const DWORD start = GetTickCount();
         bool ended = whole;
-        if (n > 0)
-            ended = WaitForMultipleObjects(n, copies, TRUE, ms) < WAIT_OBJECT_0 + n && whole;
-        for (DWORD i = 0; i < n; ++i)
-            CloseHandle(copies[i]);
+        for (DWORD i = 0; i < n && ended; ++i) {
+            DWORD spent = GetTickCount() - start;
+            ended = Ended(leaving[i], threads[i], spent < ms ? ms - spent : 0);
+        }
+        for (DWORD i = 0; i < n; ++i) {
+            CloseHandle(threads[i]);
+            CloseHandle(leaving[i]);
+        }
         return ended;
     }
 
 private:
+    static bool Ended(HANDLE leaving, HANDLE thread, DWORD ms)
+    {
+        const HANDLE either[] = {leaving, thread};
+        return WaitForMultipleObjects(2, either, FALSE, ms) < WAIT_OBJECT_0 + 2;
+    }
+
     static constexpr DWORD kMax = MAXIMUM_WAIT_OBJECTS;
     CRITICAL_SECTION m_lock;
     HANDLE m_threads[kMax] = {};
+    HANDLE m_leaving[kMax] = {};
     DWORD m_count = 0;
 };
 
@@ -277,7 +314,9 @@ DWORD WINAPI Worker(void* parameter)
     } catch (...) {
         result = kTaskFailed;
     }
+    HANDLE leaving = launch->leaving;
     delete launch;
+    SetEvent(leaving);
     LeaveEngine(self, owner, result);
 }
 

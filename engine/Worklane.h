@@ -53,12 +53,14 @@ extern "C" typedef int (__cdecl* PFN_ASKSTOPTASK)();
 constexpr const char* kAskStopTaskExport = "AskStopTask";
 
 // "WaitTaskEnd" (optional, as above): waits up to ms milliseconds (0: only
-// looks) for every run that ExecTask started to have ended, its worker
-// thread included, so that none of the engine's code runs any more.
-// Returns nonzero when none works, zero when one still does after ms. A
-// worker posts WM_TASK_DONE just before its thread ends, so a notice that
-// comes from the engine is followed by its end within moments; one that
-// comes while a run still works after that was not the engine's.
+// looks) for every run that ExecTask started to have ended: its worker has
+// finished and is leaving, and runs nothing of the engine's any more that
+// could be cut short (it keeps its own reference to the library up to its
+// last call, so the front end may release its own at once). Returns
+// nonzero when none works, zero when one still does after ms. A worker
+// ends just before it posts WM_TASK_DONE, so a notice that comes from the
+// engine finds it ended; one that comes while a run still works was not
+// the engine's.
 extern "C" typedef int (__cdecl* PFN_WAITTASKEND)(DWORD ms);
 constexpr const char* kWaitTaskEndExport = "WaitTaskEnd";
 
