@@ -54,6 +54,8 @@ BOOL CSetupApp::InitInstance()
     dlg.SetQuietCommand(quiet.command);
     m_pMainWnd = &dlg;
     dlg.DoModal();
+    // However the window ended, the process does not end under the engine.
+    dlg.LetEngineEnd();
     m_pMainWnd = nullptr;
     if (quiet.quiet) {
         m_nExitCode = dlg.QuietExitCode();

@@ -27,6 +27,14 @@ constexpr int kButtonHeight = 33;
 
 // The timer that brings the request to open the fonts folder.
 constexpr UINT_PTR kFontsRequestTimer = 1;
+// The timer that looks for the engine's end while a notice waits for it.
+constexpr UINT_PTR kEngineEndTimer = 2;
+constexpr UINT kEngineEndTickMs = 100;
+// How long after the engine's end a notice set aside waits for the
+// engine's own before it counts in its stead.
+constexpr DWORD kNoticeAfterEndMs = 1000;
+// How often the exit sequence looks again while it waits for the engine.
+constexpr DWORD kEngineEndPollMs = 50;
 
 // The self-removal command line is assembled in a buffer of this size.
 constexpr size_t kCommandLineSize = 780;
@@ -135,6 +143,12 @@ bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     case WM_TASK_DONE:
         result = OnDllEnd(wParam, lParam);
         return true;
+    case WM_QUERYENDSESSION:
+        // A shutdown or log-off would end the process under the engine.
+        result = AnswerEndSession(Facts(0));
+        if (!result)
+            theLog.Write("Held a shutdown or log-off: the task engine works");
+        return true;
     case WM_WINDOWPOSCHANGING:
         // A quiet run keeps the window hidden whoever asks to show it (the
         // modal run shows its dialog once it has initialised).
@@ -150,10 +164,32 @@ bool CSetupDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     case WM_QUIET_START:
         if (!Quiet())
             break;
-        OnQuietStart();
+        // Only the request the window posted itself starts the command.
+        if (m_bQuietStarted) {
+            theLog.Write("Quiet mode: a second start request was ignored");
+        } else {
+            m_bQuietStarted = true;
+            OnQuietStart();
+        }
         result = 0;
         return true;
     case WM_TIMER:
+        if (wParam == kEngineEndTimer) {
+            // The engine's own notice follows its end at once and counts
+            // then; the one set aside counts only if none comes.
+            if (!m_bRunWorking || !m_bNoticeWaiting) {
+                KillTimer(m_hWnd, kEngineEndTimer);
+            } else if (!Facts(0).engineEnded) {
+                m_dwEngineEndSeen = 0;
+            } else if (!m_dwEngineEndSeen) {
+                m_dwEngineEndSeen = GetTickCount() | 1;
+            } else if (GetTickCount() - m_dwEngineEndSeen >= kNoticeAfterEndMs) {
+                KillTimer(m_hWnd, kEngineEndTimer);
+                EndOfRun(m_waitingNotice);
+            }
+            result = 0;
+            return true;
+        }
         if (wParam != kFontsRequestTimer)
             break;
         if (KillTimer(m_hWnd, kFontsRequestTimer))
@@ -194,7 +230,8 @@ bool CSetupDlg::OnCommand(UINT nID, UINT nCode, HWND hCtl)
     if (nCode == BN_CLICKED) {
         switch (nID) {
         case IDC_SETUP_CLOSE:
-            OnBtnClose();
+            if (!AskEngineToStop())
+                OnBtnClose();
             return true;
         case IDC_SETUP_INSTALL:
             OnBtnInstall();
@@ -227,35 +264,53 @@ BOOL CSetupDlg::CheckVersion(CString strRegPath, CString strVersion)
     return bNewer;
 }
 
+// A command pressed while a run works goes to the engine as always, which
+// refuses it; the run that works keeps its own mode, so that its end is
+// announced as it would have been.
 void CSetupDlg::OnBtnInstall()
 {
+    const bool during = m_bRunWorking;
+    const BOOL mode = m_bInstallMode;
     if (m_dlgLicense.DoModal() == IDOK && m_dlgLicense.m_bAgreed == 1) {
         m_btnInstall.ShowWindow(SW_HIDE);
         m_bInstallMode = 1;
         StartSetup("Install.xml");
-    } else {
+    } else if (!during) {
         // Declining the license ends the program: the main window closes
         // with IDOK, without the exit sequence, and nothing is installed.
+        // During a run it only declines the second command.
         CDialog::OnOK();
     }
+    if (during)
+        m_bInstallMode = mode;
 }
 
 void CSetupDlg::OnBtnRepair()
 {
+    const bool during = m_bRunWorking;
+    const BOOL mode = m_bInstallMode;
     m_bInstallMode = 1;
     if (Confirm(1))
         StartSetup("repair.xml");
+    if (during)
+        m_bInstallMode = mode;
 }
 
 void CSetupDlg::OnBtnUninstall()
 {
+    const bool during = m_bRunWorking;
+    const BOOL mode = m_bInstallMode;
     if (Confirm(2)) {
         m_btnUninstall.ShowWindow(SW_HIDE);
         m_btnRepair.ShowWindow(SW_HIDE);
         m_btnInstall.ShowWindow(SW_HIDE);
-        StartSetup("UnInstall.xml");
+        CString setupPath = ReadRegString(HKEY_LOCAL_MACHINE, kProductKey, "SetupPath");
+        if (StartSetup("UnInstall.xml") && !during) {
+            m_bUninstallRun = true;
+            m_strSetupPathBefore = setupPath;
+        }
     }
-    m_bInstallMode = 0;
+    m_bInstallMode = during ? mode : 0;
 }
 
 BOOL CSetupDlg::Confirm(int nMode)
@@ -272,16 +327,24 @@ BOOL CSetupDlg::Confirm(int nMode)
 
 bool CSetupDlg::StartSetup(CString strScriptName)
 {
+    // Once the exit sequence has begun (a question of a second command was
+    // still up when the first run ended) nothing starts any more.
+    if (m_bClosing)
+        return false;
     CString engine = GetModuleDir() + "Worklane.dll";
     // A second run loads the same library again: the earlier reference is
     // dropped, so that the exit sequence's one release unloads it. The
-    // engine's own folder is searched for the libraries it imports.
-    m_engine.Reset(LoadLibraryWithItsFolder(engine));
-    if (!m_engine)
+    // engine's own folder is searched for the libraries it imports. While
+    // a run works, the reference to the engine that runs it is kept
+    // whatever this load gives.
+    HMODULE loaded = LoadLibraryWithItsFolder(engine);
+    if (loaded || !m_bRunWorking)
+        m_engine.Reset(loaded);
+    if (!loaded)
         Tell(CString(Say(FrontText::EngineMissing)) + engine);
 
-    PFN_EXECTASK pfnExecTask = m_engine
-        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(m_engine, kExecTaskExport)))
+    PFN_EXECTASK pfnExecTask = loaded
+        ? reinterpret_cast<PFN_EXECTASK>(reinterpret_cast<void*>(GetProcAddress(loaded, kExecTaskExport)))
         : nullptr;
 
     m_strScript = GetModuleDir() + strScriptName;
@@ -292,14 +355,20 @@ bool CSetupDlg::StartSetup(CString strScriptName)
         // The open stream is not read: it holds Sweepkit.dll open while the
         // script runs, so that no step of it can delete the library the exit
         // sequence needs. DelMe closes it just before starting it.
-        if (m_fpRemover)
-            fclose(m_fpRemover);
-        m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");
+        if (!m_bRunWorking || !m_fpRemover) {
+            if (m_fpRemover)
+                fclose(m_fpRemover);
+            m_fpRemover = fopen(GetModuleDir() + "Sweepkit.dll", "r");
+        }
         if (pfnExecTask) {
             started = pfnExecTask(m_pszScript, Quiet() ? kExecQuiet : kExecWindowed, this) != 0;
             theLog.Write("StartSetup lpproc ");
+            if (started) {
+                m_bRunWorking = true;
+                ++m_nRunsUnfinished;
+            }
         }
-    } else {
+    } else if (!m_bRunWorking) {
         m_engine.Free();
     }
     return started;
@@ -338,13 +407,19 @@ void CSetupDlg::OnQuietStart()
         m_bInstallMode = 1;
         started = StartSetup("repair.xml");
         break;
-    case QuietCommand::Uninstall:
+    case QuietCommand::Uninstall: {
         m_btnUninstall.ShowWindow(SW_HIDE);
         m_btnRepair.ShowWindow(SW_HIDE);
         m_btnInstall.ShowWindow(SW_HIDE);
+        CString setupPath = ReadRegString(HKEY_LOCAL_MACHINE, kProductKey, "SetupPath");
         started = StartSetup("UnInstall.xml");
+        if (started) {
+            m_bUninstallRun = true;
+            m_strSetupPathBefore = setupPath;
+        }
         m_bInstallMode = 0;
         break;
+    }
     case QuietCommand::None:
         break;
     }
@@ -397,10 +472,86 @@ void CSetupDlg::Tell(const CString& text)
         AfxMessageBox(text);
 }
 
-// WPARAM 0 is a clean run; anything else a run the engine stopped at a
-// failure, which is not announced as a success.
+template <typename Pfn>
+Pfn CSetupDlg::EngineExport(const char* name) const
+{
+    return m_engine ? reinterpret_cast<Pfn>(reinterpret_cast<void*>(GetProcAddress(m_engine, name))) : nullptr;
+}
+
+RunFacts CSetupDlg::Facts(DWORD waitMs) const
+{
+    auto wait = EngineExport<PFN_WAITTASKEND>(kWaitTaskEndExport);
+    RunFacts facts = {m_bRunWorking, wait && EngineExport<PFN_ASKSTOPTASK>(kAskStopTaskExport), false};
+    if (facts.runWorking && facts.engineWatchable)
+        facts.engineEnded = wait(waitMs) != 0;
+    return facts;
+}
+
+bool CSetupDlg::AskEngineToStop()
+{
+    if (DecideClose(Facts(0)) != CloseAction::AskEngine)
+        return false;
+    auto ask = EngineExport<PFN_ASKSTOPTASK>(kAskStopTaskExport);
+    if (ask())
+        theLog.Write("Close during a run: the task engine asks whether to stop it");
+    else
+        theLog.Write("Close during a run: the task engine has no window to ask in; the run goes on");
+    return true;
+}
+
+void CSetupDlg::OnOK()
+{
+    if (!AskEngineToStop())
+        CSkinDialog::OnOK();
+}
+
+void CSetupDlg::OnCancel()
+{
+    if (!AskEngineToStop())
+        CSkinDialog::OnCancel();
+}
+
+// The notice counts only while a run is in progress and once the engine
+// has ended: its worker marks its end just before it posts the notice. One
+// that comes while the engine still works is not the engine's: it is set
+// aside, and the last one set aside counts should the engine end after
+// all.
 LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
 {
+    const bool busyRefusal = wParam == kTaskBusy && m_nRunsUnfinished > 1;
+    NoticeAction action = DecideNotice(Facts(0), busyRefusal);
+    if (action == NoticeAction::WaitForEnd)
+        action = DecideNotice(Facts(kNoticeWaitMs), busyRefusal);
+    switch (action) {
+    case NoticeAction::IgnoreNoRun:
+        theLog.Write("Ignored a completion notice: no run is in progress");
+        return 0;
+    case NoticeAction::IgnoreBusy:
+        --m_nRunsUnfinished;
+        theLog.Write("Ignored a completion notice: the task engine refused a second run while the first works");
+        return 0;
+    case NoticeAction::WaitForEnd:
+        theLog.Write("Ignored a completion notice for now: the task engine still works");
+        m_bNoticeWaiting = true;
+        m_waitingNotice = wParam;
+        m_dwEngineEndSeen = 0;
+        SetTimer(m_hWnd, kEngineEndTimer, kEngineEndTickMs, nullptr);
+        return 0;
+    case NoticeAction::Honour:
+        break;
+    }
+    EndOfRun(wParam);
+    return 0;
+}
+
+// WPARAM 0 is a clean run; anything else a run the engine stopped at a
+// failure, which is not announced as a success.
+void CSetupDlg::EndOfRun(WPARAM wParam)
+{
+    m_bRunWorking = false;
+    m_nRunsUnfinished = 0;
+    m_bNoticeWaiting = false;
+    KillTimer(m_hWnd, kEngineEndTimer);
     theLog.Write("OnDllEnd  ");
     if (Quiet()) {
         m_bQuietRunWorking = false;
@@ -410,13 +561,73 @@ LRESULT CSetupDlg::OnDllEnd(WPARAM wParam, LPARAM)
         dlg.m_strMessage = Say(FrontText::SuccessNotice);
         dlg.DoModal();
     }
+    if (m_bUninstallRun && wParam == kTaskDone)
+        RemoveInstalledCopy();
     OnBtnClose();
-    return 0;
 }
 
-// The engine is released first, before anything is started or deleted.
+// The self-removal only ever removes the running program's own folder: an
+// uninstall run from elsewhere (the distribution) would leave the
+// installed copy's program and libraries behind. They are not in use
+// here, so they go now, and the folder with them once it is empty, as the
+// installed copy's own uninstall leaves it. While that copy's uninstall
+// script is still there (the script did not remove the product) nothing
+// goes, as in the self-removal.
+void CSetupDlg::RemoveInstalledCopy()
+{
+    CString folder = InstalledCopyElsewhere(m_strSetupPathBefore, GetModuleDir());
+    if (folder.IsEmpty() || FileExists(folder + "UnInstall.xml"))
+        return;
+    char program[kProgramPathBuffer] = {};
+    DWORD n = GetModuleFileNameA(nullptr, program, kProgramPathBuffer);
+    const char* name = n > 0 && n < kProgramPathBuffer ? program : "";
+    for (const char* p = name; *p; p = CharNextA(p))
+        if (*p == '\\')
+            name = p + 1;
+    const char* const files[] = {name, "Worklane.dll", "Sweepkit.dll"};
+    for (const char* file : files) {
+        CString path = folder + file;
+        if (!*file || !FileExists(path))
+            continue;
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+        if (DeleteFileA(path))
+            theLog.Write("Installed copy: %s deleted", path.c_str());
+        else
+            theLog.Write("Installed copy: %s not deleted (error %lu)", path.c_str(), GetLastError());
+    }
+    CString bare = WithoutTrailingBackslashes(folder);
+    if (RemoveDirectoryA(bare))
+        theLog.Write("Installed copy: %s removed", bare.c_str());
+}
+
+void CSetupDlg::LetEngineEnd()
+{
+    auto wait = EngineExport<PFN_WAITTASKEND>(kWaitTaskEndExport);
+    if (!wait || wait(0))
+        return;
+    theLog.Write("Exit: waiting for the task engine to end (at most %lu s)", kEngineEndLimitMs / 1000);
+    const DWORD start = GetTickCount();
+    // Only messages sent by other threads are answered meanwhile (the
+    // engine's reports, its message boxes' owner): nothing of this window
+    // runs again.
+    while (!wait(kEngineEndPollMs)) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (GetTickCount() - start >= kEngineEndLimitMs) {
+            theLog.Write("Exit: the task engine did not end within %lu s; the program ends all the same",
+                         kEngineEndLimitMs / 1000);
+            return;
+        }
+    }
+    theLog.Write("Exit: the task engine has ended");
+}
+
+// The engine is released first, before anything is started or deleted,
+// and only once it has ended.
 void CSetupDlg::OnBtnClose()
 {
+    m_bClosing = true;
+    LetEngineEnd();
     m_engine.Free();
     CString temp = GetTempDir();
     CString file = temp + "KyUnInstall.exe";

@@ -22,6 +22,21 @@ constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTickMs = 100;
 // Posted by the work thread when it has a question for the user.
 constexpr UINT kAskFileInUse = WM_APP + 1;
+// Posted by AskCurrentToStop: the stop question, as Cancel asks it.
+constexpr UINT kAskStop = WM_APP + 2;
+
+// The window of the run that works in this process, while its work runs.
+HWND volatile g_current = nullptr;
+
+// The item line while a shutdown or log-off is held, and the reason
+// Windows shows for the window.
+constexpr const char kHeldShutdownLine[] = "Windows is waiting until the setup has finished.";
+
+std::string ShutdownReason(const std::string& product)
+{
+    return product + " Setup is changing this computer. Ending Windows now would leave it half done: wait "
+                     "until the setup has finished, or stop it with Cancel.";
+}
 
 class Lock {
 public:
@@ -178,8 +193,12 @@ bool ProgressWindow::Run(const std::function<bool(StepObserver&)>& work)
     }
     if (thread) {
         m_thread = thread;
+        HoldShutdown(true);
+        InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_current), m_window);
         PumpUntil(thread, 0);
         WaitForSingleObject(thread, INFINITE);
+        InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&g_current), nullptr, m_window);
+        HoldShutdown(false);
         m_thread = nullptr;
         CloseHandle(thread);
     } else {
@@ -201,6 +220,41 @@ bool ProgressWindow::Run(const std::function<bool(StepObserver&)>& work)
     if (m_error)
         std::rethrow_exception(m_error);
     return m_result;
+}
+
+bool ProgressWindow::AskCurrentToStop()
+{
+    HWND window = static_cast<HWND>(
+        InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&g_current), nullptr, nullptr));
+    return window && PostMessageA(window, kAskStop, 0, 0);
+}
+
+// The two calls came with Windows Vista: looked up by name, so that the
+// library loads wherever they are missing and the run goes on without.
+void ProgressWindow::HoldShutdown(bool hold)
+{
+    using CreateReason = BOOL(WINAPI*)(HWND, LPCWSTR);
+    using DestroyReason = BOOL(WINAPI*)(HWND);
+    HMODULE user = GetModuleHandleA("user32.dll");
+    if (!user || !m_window || hold == m_shutdownHeld)
+        return;
+    if (!hold) {
+        auto destroy = reinterpret_cast<DestroyReason>(
+            reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonDestroy")));
+        if (destroy)
+            destroy(m_window);
+        m_shutdownHeld = false;
+        return;
+    }
+    auto create = reinterpret_cast<CreateReason>(
+        reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonCreate")));
+    std::string reason = ShutdownReason(m_product);
+    int n = MultiByteToWideChar(CP_ACP, 0, reason.c_str(), -1, nullptr, 0);
+    if (!create || n <= 0)
+        return;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, reason.c_str(), -1, &wide[0], n);
+    m_shutdownHeld = create(m_window, wide.c_str()) != FALSE;
 }
 
 // Exceptions must not cross the thread's entry: what work throws is kept
@@ -272,8 +326,19 @@ void ProgressWindow::Show()
     }
     if (newPhase && m_phaseText)
         SetWindowTextA(m_phaseText, phase.c_str());
+    // After a shutdown or log-off was held the item line says why for a
+    // while, then shows the work again.
+    bool held = m_running && m_heldShutdownAt && GetTickCount() - m_heldShutdownAt < kHeldShutdownShowMs;
+    if (held != m_showingHeld) {
+        m_showingHeld = held;
+        if (!held) {
+            Lock lock(m_lock);
+            item = m_item;
+        }
+        newItem = true;
+    }
     if (newItem && m_itemText)
-        SetWindowTextA(m_itemText, item.c_str());
+        SetWindowTextA(m_itemText, held ? kHeldShutdownLine : item.c_str());
     if (pos != m_shownPos && m_bar) {
         SendMessageA(m_bar, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
         m_shownPos = pos;
@@ -430,6 +495,17 @@ LRESULT ProgressWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case kAskFileInUse:
         AnswerFileInUse();
         return 0;
+    case kAskStop:
+        AskToStop();
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Ending Windows under the work would leave the machine half
+        // changed: held while it runs, with the reason on show.
+        if (!m_running)
+            return TRUE;
+        m_heldShutdownAt = GetTickCount() | 1;
+        Show();
+        return FALSE;
     default:
         break;
     }

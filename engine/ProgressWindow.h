@@ -36,8 +36,16 @@ public:
     bool Cancelled() override;
     Answer FileInUse(const std::string& path) override;
 
+    // Asks the window of the run that works, if there is one, to show its
+    // stop question (posted: it comes on the window's own thread). False
+    // when no run with a window works in this process.
+    static bool AskCurrentToStop();
+
     static constexpr const char* kClassName = "WorklaneProgress";
     static constexpr DWORD kShortestShowMs = 700;
+    // How long the line that says why Windows has to wait stays up after
+    // a shutdown or log-off was held.
+    static constexpr DWORD kHeldShutdownShowMs = 10000;
 
 private:
     struct Question;
@@ -50,6 +58,9 @@ private:
     void WithdrawStopQuestion();
     void AnswerFileInUse();
     void PumpUntil(HANDLE thread, DWORD deadline);
+    // While the work runs, Windows is asked to hold a shutdown or log-off
+    // with a reason the user is shown; off again once the work has ended.
+    void HoldShutdown(bool hold);
 
     HINSTANCE m_module;
     HWND m_owner;
@@ -85,6 +96,9 @@ private:
     bool m_askingToStop = false;
     bool m_running = false;
     HANDLE m_thread = nullptr;
+    bool m_shutdownHeld = false;
+    DWORD m_heldShutdownAt = 0;  // the last shutdown or log-off refused, 0: none
+    bool m_showingHeld = false;
 
     // The work and its outcome, while Run runs.
     const std::function<bool(StepObserver&)>* m_work = nullptr;

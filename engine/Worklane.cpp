@@ -18,10 +18,115 @@ struct Launch {
     HWND owner;
     HMODULE self;
     bool quiet;
+    HANDLE leaving = nullptr;  // set by the worker as it leaves (Workers)
 };
 
 constexpr const char kRunMutex[] = "Global\\WorklaneRun";
 constexpr DWORD kReportTimeoutMs = 5000;
+
+// The worker threads of the runs ExecTask started, for WaitTaskEnd. Each
+// has an event it sets once it has finished and is leaving: from then on
+// nothing of its run is left to do, and what it still runs is the system's
+// (its own reference keeps this module loaded up to its last call, see
+// LeaveEngine). A worker counts as ended once its event is set or its
+// thread has ended, whichever comes first: the end of a thread can take
+// the system a while (Wine has been seen to take more than ten seconds).
+// A pair stays until a later ExecTask finds it ended, or the library goes.
+// A wait works on copies of the handles, so that it never waits on one
+// closed meanwhile.
+class Workers {
+public:
+    void Open() { InitializeCriticalSection(&m_lock); }
+    void Close()
+    {
+        for (DWORD i = 0; i < m_count; ++i) {
+            CloseHandle(m_threads[i]);
+            CloseHandle(m_leaving[i]);
+        }
+        m_count = 0;
+        DeleteCriticalSection(&m_lock);
+    }
+
+    // Starts a worker on launch, which gets the event to set as it
+    // leaves; false, with nothing started, when no thread or event could
+    // be had or kMax workers still run.
+    bool Start(LPTHREAD_START_ROUTINE entry, Launch* launch)
+    {
+        EnterCriticalSection(&m_lock);
+        DWORD kept = 0;
+        for (DWORD i = 0; i < m_count; ++i) {
+            if (Ended(m_leaving[i], m_threads[i], 0)) {
+                CloseHandle(m_threads[i]);
+                CloseHandle(m_leaving[i]);
+            } else {
+                m_threads[kept] = m_threads[i];
+                m_leaving[kept++] = m_leaving[i];
+            }
+        }
+        m_count = kept;
+        HANDLE leaving = m_count < kMax ? CreateEventA(nullptr, TRUE, FALSE, nullptr) : nullptr;
+        launch->leaving = leaving;
+        HANDLE thread = leaving ? CreateThread(nullptr, 0, entry, launch, 0, nullptr) : nullptr;
+        if (thread) {
+            m_threads[m_count] = thread;
+            m_leaving[m_count++] = leaving;
+        } else if (leaving) {
+            CloseHandle(leaving);
+        }
+        LeaveCriticalSection(&m_lock);
+        return thread != nullptr;
+    }
+
+    // True when every worker has ended within ms. A copy that cannot be
+    // made counts as a worker still running.
+    bool WaitAll(DWORD ms)
+    {
+        HANDLE threads[kMax], leaving[kMax];
+        DWORD n = 0;
+        bool whole = true;
+        const HANDLE process = GetCurrentProcess();
+        EnterCriticalSection(&m_lock);
+        for (DWORD i = 0; i < m_count; ++i) {
+            if (!DuplicateHandle(process, m_threads[i], process, &threads[n], SYNCHRONIZE, FALSE, 0)) {
+                whole = false;
+                continue;
+            }
+            if (!DuplicateHandle(process, m_leaving[i], process, &leaving[n], SYNCHRONIZE, FALSE, 0)) {
+                CloseHandle(threads[n]);
+                whole = false;
+                continue;
+            }
+            ++n;
+        }
+        LeaveCriticalSection(&m_lock);
+        const DWORD start = GetTickCount();
+        bool ended = whole;
+        for (DWORD i = 0; i < n && ended; ++i) {
+            DWORD spent = GetTickCount() - start;
+            ended = Ended(leaving[i], threads[i], spent < ms ? ms - spent : 0);
+        }
+        for (DWORD i = 0; i < n; ++i) {
+            CloseHandle(threads[i]);
+            CloseHandle(leaving[i]);
+        }
+        return ended;
+    }
+
+private:
+    static bool Ended(HANDLE leaving, HANDLE thread, DWORD ms)
+    {
+        const HANDLE either[] = {leaving, thread};
+        return WaitForMultipleObjects(2, either, FALSE, ms) < WAIT_OBJECT_0 + 2;
+    }
+
+    static constexpr DWORD kMax = MAXIMUM_WAIT_OBJECTS;
+    CRITICAL_SECTION m_lock;
+    HANDLE m_threads[kMax] = {};
+    HANDLE m_leaving[kMax] = {};
+    DWORD m_count = 0;
+};
+
+Workers g_workers;
 
 // Shows the text in a message box, or in quiet mode hands it to the owner
 // window as WM_COPYDATA, sent and waited for (bounded), so that it has
@@ -212,7 +317,9 @@ DWORD WINAPI Worker(void* parameter)
     } catch (...) {
         result = kTaskFailed;
     }
+    HANDLE leaving = launch->leaving;
     delete launch;
+    SetEvent(leaving);
     LeaveEngine(self, owner, result);
 }
 
@@ -220,10 +327,16 @@ DWORD WINAPI Worker(void* parameter)
 
 // Thread notices are of no use here, and a thread that ends after the
 // module is gone must not be routed into it.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
+        g_workers.Open();
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        // Unloaded by FreeLibrary; at the process's end nothing needs
+        // closing.
+        g_workers.Close();
+    }
     return TRUE;
 }
 
@@ -253,12 +366,20 @@ extern "C" int __cdecl ExecTask(char* pszScript, int nMode, void* pOwner)
     // The user is spoken to in the setup's language; what a quiet run
     // reports goes to the log, which is English.
     SetEngineLanguage(launch->quiet ? Language::English : ProcessLanguageChoice().language);
-    HANDLE thread = CreateThread(nullptr, 0, Worker, launch, 0, nullptr);
-    if (!thread) {
+    if (!g_workers.Start(Worker, launch)) {
         delete launch;
         FreeLibrary(self);
         return 0;
     }
-    CloseHandle(thread);
     return 1;
+}
+
+extern "C" int __cdecl AskStopTask()
+{
+    return ProgressWindow::AskCurrentToStop() ? 1 : 0;
+}
+
+extern "C" int __cdecl WaitTaskEnd(DWORD ms)
+{
+    return g_workers.WaitAll(ms) ? 1 : 0;
 }

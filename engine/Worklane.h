@@ -38,10 +38,35 @@ constexpr ULONG_PTR kEngineReportTag = 0x574C5254;  // 'WLRT'
 //           after the pointer to its virtual table, is its window handle
 //           (OwnerWindowOf below); WM_TASK_DONE goes to that window.
 // Returns nonzero when the run was started. Zero when it was not (pOwner
-// holds no window of the calling thread, or the thread could not start):
-// then no WM_TASK_DONE follows.
+// holds no window of the calling thread, the thread could not start, or
+// MAXIMUM_WAIT_OBJECTS runs of this process still work): then no
+// WM_TASK_DONE follows.
 extern "C" typedef int (__cdecl* PFN_EXECTASK)(char* pszScript, int nMode, void* pOwner);
 constexpr const char* kExecTaskExport = "ExecTask";
+
+// "AskStopTask" (optional: a front end finds it with GetProcAddress and
+// does without it when it is missing): asks the progress window of the
+// run that works to show its stop question, the one its Cancel shows, on
+// the window's own thread, and returns at once. Yes stops the run at its
+// next point and undoes it, and the usual WM_TASK_DONE (kTaskCancelled)
+// follows; No lets it go on. Returns nonzero when a run with a progress
+// window is working (the question comes, unless one is already up or the
+// stretch under way cannot be stopped), zero when none is (no run, or a
+// quiet run, which has no window to ask in).
+extern "C" typedef int (__cdecl* PFN_ASKSTOPTASK)();
+constexpr const char* kAskStopTaskExport = "AskStopTask";
+
+// "WaitTaskEnd" (optional, as above): waits up to ms milliseconds (0: only
+// looks) for every run that ExecTask started to have ended: its worker has
+// finished and is leaving, and runs nothing of the engine's any more that
+// could be cut short (it keeps its own reference to the library up to its
+// last call, so the front end may release its own at once). Returns
+// nonzero when none works, zero when one still does after ms. A worker
+// ends just before it posts WM_TASK_DONE, so a notice that comes from the
+// engine finds it ended; one that comes while a run still works was not
+// the engine's.
+extern "C" typedef int (__cdecl* PFN_WAITTASKEND)(DWORD ms);
+constexpr const char* kWaitTaskEndExport = "WaitTaskEnd";
 
 // The window handle held by the owner object, or null when that slot holds
 // no window of the calling thread.

@@ -57,7 +57,14 @@ HWND CancelButton(HWND progress)
     return GetDlgItem(progress, IDCANCEL);
 }
 
-enum class Trigger { Button, Escape, CloseBox };
+// FrontEnd: the front end's Close, through the engine's AskStopTask.
+enum class Trigger { Button, Escape, CloseBox, FrontEnd };
+
+template <typename Pfn>
+Pfn Export(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Pfn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 // The same request as a message, for when real input was lost: Wine
 // without a window manager can raise the host over its progress window
@@ -74,6 +81,8 @@ void Request(Trigger trigger, HWND progress)
         break;
     case Trigger::CloseBox:
         PostMessageA(progress, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case Trigger::FrontEnd:
         break;
     }
 }
@@ -96,6 +105,8 @@ void Press(Trigger trigger, HWND progress)
             harness::Click(at.x, at.y);
         break;
     }
+    case Trigger::FrontEnd:
+        break;
     }
 }
 
@@ -116,13 +127,23 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
         {"Cancel, then No", Trigger::Button, IDNO},
         {"Cancel, then Yes", Trigger::Button, IDYES},
         {"Esc, then Yes", Trigger::Escape, IDYES},
+        {"the front end's request, then No", Trigger::FrontEnd, IDNO},
+        {"the front end's request, then Yes", Trigger::FrontEnd, IDYES},
     };
+    auto askStop = Export<PFN_ASKSTOPTASK>(host.Module(), kAskStopTaskExport);
+    auto waitEnd = Export<PFN_WAITTASKEND>(host.Module(), kWaitTaskEndExport);
+    ASSERT_NE(nullptr, askStop);
+    ASSERT_NE(nullptr, waitEnd);
+    EXPECT_EQ(0, askStop()) << "no run: nothing to ask";
+    EXPECT_EQ(1, waitEnd(0)) << "no run: nothing works";
     for (const Case& c : cases) {
         harness::RemoveTree(scratch / "out");
         int presses = 0;
         DWORD pressedAt = 0;
         bool answered = false;
         bool runningWhenAsked = false;
+        bool askTook = true;
+        bool workSeen = false;
         MessageBoxSeen question;
         RunResult r = host.Run(script, 120000, [&](HWND) {
             HWND progress = host.FindProgressWindow();
@@ -135,7 +156,10 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
             if (!box && !answered && presses < 3 &&
                 (presses == 0 ? CopiesMade() >= 2 : GetTickCount() - pressedAt > 2000)) {
                 EXPECT_TRUE(IsWindowEnabled(CancelButton(progress))) << c.what;
-                if (presses == 0)
+                workSeen = waitEnd(0) == 0;
+                if (c.trigger == Trigger::FrontEnd)
+                    askTook = askStop() == 1 && askTook;
+                else if (presses == 0)
                     Press(c.trigger, progress);
                 else
                     Request(c.trigger, progress);
@@ -156,6 +180,10 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
         ASSERT_TRUE(r.started) << c.what;
         ASSERT_EQ(1, r.notices) << c.what;
         ASSERT_TRUE(answered) << c.what << ": no question came";
+        EXPECT_TRUE(askTook) << c.what << ": AskStopTask said no run works";
+        EXPECT_TRUE(workSeen) << c.what << ": WaitTaskEnd said the run had ended";
+        EXPECT_EQ(1, waitEnd(10000)) << c.what << ": the worker did not end after its notice";
+        EXPECT_EQ(0, askStop()) << c.what << ": the run is over";
         EXPECT_TRUE(runningWhenAsked) << c.what;
         EXPECT_EQ("Corvalene Setup", question.caption) << c.what;
         EXPECT_NE(std::string::npos, question.text.find("stop")) << c.what << "\n" << question.text;
