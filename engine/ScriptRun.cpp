@@ -1,5 +1,6 @@
 #include "engine/ScriptRun.h"
 
+#include "engine/RunLog.h"
 #include "engine/Undo.h"
 
 namespace worklane {
@@ -82,6 +83,7 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
 {
     RunReport report;
     Measure measure = MeasureScript(script);
+    NoteRoom(measure.volumes);
     report.text = NoRoomText(measure.volumes);
     if (!report.text.empty()) {
         report.outcome = RunOutcome::Failed;
@@ -110,7 +112,9 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
             break;
         }
         observer.Item(DescribeStep(step));
+        DWORD began = GetTickCount();
         result = RunStep(step, observer, journal, failure);
+        NoteStep(step, result, failure, GetTickCount() - began);
         if (result != StepResult::Done)
             break;
     }
@@ -127,6 +131,8 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
 
     observer.Phase("Undoing the changes", journal.Records().size() * kUnitsPerItem, false);
     failure.notUndone = UndoChanges(journal.Records(), observer);
+    for (const std::string& line : failure.notUndone)
+        NoteRun("not undone: " + line);
     journal.Remove();
     if (result == StepResult::Failed) {
         report.outcome = RunOutcome::Failed;
