@@ -1,5 +1,6 @@
 #include "engine/ScriptRun.h"
 
+#include "engine/Manifest.h"
 #include "engine/RunLog.h"
 #include "engine/Undo.h"
 
@@ -82,6 +83,13 @@ std::string NotUndoneLines(const std::vector<std::string>& notUndone)
 RunReport RunWithUndo(const Script& script, const std::string& journalPath, StepObserver& observer)
 {
     RunReport report;
+    MediumCheck medium(script.folder);
+    if (!medium.Problem().empty()) {
+        NoteRun(medium.Problem());
+        report.outcome = RunOutcome::Failed;
+        report.text = medium.Problem() + "\n\nNothing was changed.";
+        return report;
+    }
     Measure measure = MeasureScript(script);
     NoteRoom(measure.volumes);
     report.text = NoRoomText(measure.volumes);

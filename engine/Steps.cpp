@@ -1,6 +1,10 @@
 #include "engine/Steps.h"
 
+#include "engine/InstallFacts.h"
+#include "engine/Manifest.h"
 #include "engine/Undo.h"
+
+#include <cstring>
 
 namespace worklane {
 
@@ -24,7 +28,8 @@ bool InUse(DWORD code)
 
 // Files up to this size are copied by the system in one call; larger ones
 // in chunks of kChunk, so that the bar moves and Cancel is heard inside
-// them (Wine never calls a copy's progress routine).
+// them (Wine never calls a copy's progress routine). A file checked
+// against the medium's manifest always goes in chunks.
 constexpr ULONGLONG kWholeFileCopy = 4 * 1024 * 1024;
 constexpr DWORD kChunk = 1024 * 1024;
 
@@ -84,7 +89,8 @@ public:
     DWORD m_code = 0;  // the system's error behind the last failure, if any
 
 private:
-    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes);
+    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
+                            const ManifestEntry* expected, const std::string& name);
 };
 
 // Creates the folder and every missing folder above it. A folder that is
@@ -177,8 +183,11 @@ StepResult Changes::PrepareFile(const std::string& path, Place place)
 }
 
 // The copy keeps the source's attributes and time of last change, as the
-// system's own copy does.
-StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes)
+// system's own copy does. With an expected entry of the medium's manifest
+// every chunk is hashed as it is read, and a file that is not the one the
+// distribution was made with fails here, before the run's commit.
+StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
+                                 const ManifestEntry* expected, const std::string& name)
 {
     HANDLE source = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -193,6 +202,8 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
     }
     std::vector<char> buffer(kChunk);
     StepResult result = StepResult::Done;
+    Sha256 hash;
+    ULONGLONG total = 0;
     for (;;) {
         if (m_observer.Cancelled()) {
             result = StepResult::Cancelled;
@@ -205,11 +216,21 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
         }
         if (got == 0)
             break;
+        if (expected) {
+            hash.Update(buffer.data(), got);
+            total += got;
+        }
         if (!WriteFile(target, buffer.data(), got, &put, nullptr) || put != got) {
             result = FailCode(GetLastError(), to);
             break;
         }
         m_observer.Advance(got);
+    }
+    if (result == StepResult::Done && expected) {
+        uint8_t digest[kSha256Size];
+        hash.Final(digest);
+        if (total != expected->size || memcmp(digest, expected->digest, kSha256Size) != 0)
+            result = Fail(DamagedReason(name, Damage::Differs), from);
     }
     if (result == StepResult::Done) {
         FILETIME written;
@@ -230,12 +251,23 @@ StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, 
 {
     if (m_observer.Cancelled())
         return StepResult::Cancelled;
+    // A file of a medium with a manifest must be listed there, and is read,
+    // hashed and written by the engine whatever its size.
+    const Manifest* manifest = ActiveManifest();
+    const ManifestEntry* expected = nullptr;
+    std::string name;
+    if (manifest) {
+        bool inside = false;
+        expected = manifest->Find(from, inside, name);
+        if (inside && !expected)
+            return Fail(DamagedReason(name, Damage::NotListed), from);
+    }
     StepResult r = PrepareFile(to, place);
     if (r != StepResult::Done)
         return r;
     for (;;) {
-        if (size > kWholeFileCopy) {
-            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (size > kWholeFileCopy || expected) {
+            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY, expected, name);
             if (r == StepResult::Failed && InUse(m_code)) {
                 r = AskInUse(m_at);
                 if (r == StepResult::Done)
@@ -406,8 +438,15 @@ StepResult Runner::CopyTree(const std::string& from, const std::string& to)
 StepResult Runner::Copy()
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &data))
-        return FailCode(GetLastError());
+    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &data)) {
+        DWORD code = GetLastError();
+        bool inside = false;
+        std::string name;
+        const Manifest* manifest = ActiveManifest();
+        if (manifest && manifest->Find(m_step.from, inside, name))
+            return Fail(DamagedReason(name, Damage::Missing));
+        return FailCode(code);
+    }
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         return m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes, Changes::Place::Unknown);
@@ -480,9 +519,9 @@ StepResult Runner::SetValue()
         RegCloseKey(key);
         return r;
     }
+    DWORD number = m_step.installSize ? KiBRoundedUp(InstalledBytes(m_step.path)) : m_step.number;
     if (m_step.valueType == REG_DWORD)
-        e = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_step.number),
-                           sizeof m_step.number);
+        e = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     else
         e = RegSetValueExA(key, name, 0, m_step.valueType, reinterpret_cast<const BYTE*>(m_step.value.c_str()),
                            static_cast<DWORD>(m_step.value.size() + 1));
