@@ -18,7 +18,7 @@ DWORD KiBRoundedUp(ULONGLONG bytes)
 bool IsAsideName(const std::string& name)
 {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (name.size() < 7 || name[0] != '~' || lower(name[1]) != 'w' || lower(name[2]) != 'l')
+    if (name.size() < 8 || name[0] != '~' || lower(name[1]) != 'w' || lower(name[2]) != 'l')
         return false;
     const char* end = name.c_str() + name.size() - 4;
     return end[0] == '.' && lower(end[1]) == 't' && lower(end[2]) == 'm' && lower(end[3]) == 'p';

@@ -293,7 +293,7 @@ void NoteStep(const Step& step, StepResult result, const Failure& failure, DWORD
 void LoggingObserver::Phase(const std::string& text, ULONGLONG totalUnits, bool cancellable)
 {
     m_undoing = !cancellable;
-    NoteRun(text);
+    NoteRun(cancellable ? "the steps of " + text + ":" : text);
     m_inner.Phase(text, totalUnits, cancellable);
 }
 

@@ -242,7 +242,7 @@ protected:
 TEST_F(UndoSample, FailureAtEveryStepLeavesTheMachineAsItWas)
 {
     struct Case { const char* script; bool installed; size_t steps; };
-    const Case cases[] = {{"Install.xml", false, 24}, {"repair.xml", true, 16}};
+    const Case cases[] = {{"Install.xml", false, 26}, {"repair.xml", true, 18}};
     for (const Case& c : cases) {
         for (size_t k = 0; k < c.steps; ++k) {
             SCOPED_TRACE(std::string(c.script) + ", failing step " + std::to_string(k + 1));

@@ -146,19 +146,27 @@ bool ScriptMakesFolder(const Script& script, const Step& self, const std::string
 std::vector<ScriptProblem> Warnings(const Script& script, const std::string& installDir)
 {
     std::vector<ScriptProblem> warnings;
+    // A script read with the stand-in is judged by the install folder
+    // given: its paths there are taken as lying in that folder.
+    const std::string standIn = kInstallDirStandIn;
+    const bool mapped = script.places.installDir == standIn && !installDir.empty() && installDir != standIn;
+    auto real = [&](const std::string& path) {
+        return mapped && worklane::IsSameOrInside(path, standIn) ? installDir + path.substr(standIn.size()) : path;
+    };
     bool copiesFromFolder = false;
     for (const Step& step : script.steps) {
-        if (step.verb == Verb::Delete && !installDir.empty() && worklane::IsSameOrInside(installDir, step.path)) {
-            if (lstrcmpiA(installDir.c_str(), step.path.c_str()) == 0)
+        const std::string path = real(step.path);
+        if (step.verb == Verb::Delete && !installDir.empty() && worklane::IsSameOrInside(installDir, path)) {
+            if (lstrcmpiA(installDir.c_str(), path.c_str()) == 0)
                 warnings.push_back(Warning(step.line,
                                            "<delete> removes the install folder itself, with whatever the user "
                                            "keeps there; delete the product's own files and folders by name",
-                                           {{"Path", Shown(step.path)}}));
+                                           {{"Path", Shown(path)}}));
             else
                 warnings.push_back(Warning(step.line,
                                            "<delete> removes a folder that holds the install folder, and every "
                                            "other program and file in it",
-                                           {{"Path", Shown(step.path)}, {"Install folder", Shown(installDir)}}));
+                                           {{"Path", Shown(path)}, {"Install folder", Shown(installDir)}}));
         }
         if (step.verb != Verb::Copy)
             continue;
@@ -166,12 +174,13 @@ std::vector<ScriptProblem> Warnings(const Script& script, const std::string& ins
             copiesFromFolder = true;
         DWORD from = GetFileAttributesA(step.from.c_str());
         bool fileSource = from != INVALID_FILE_ATTRIBUTES && !(from & FILE_ATTRIBUTE_DIRECTORY);
-        if (fileSource && (IsFolderOnDisk(step.to) || lstrcmpiA(step.to.c_str(), installDir.c_str()) == 0 ||
+        const std::string to = real(step.to);
+        if (fileSource && (IsFolderOnDisk(to) || lstrcmpiA(to.c_str(), installDir.c_str()) == 0 ||
                            ScriptMakesFolder(script, step, step.to)))
             warnings.push_back(Warning(step.line,
                                        "<copy> of a file names a folder as its target; 'to' is the full name of "
                                        "the copy, as in {installdir}\\readme.txt",
-                                       {{"From", Shown(step.from)}, {"To", Shown(step.to)}}));
+                                       {{"From", Shown(real(step.from))}, {"To", Shown(to)}}));
     }
     std::string manifest = script.folder + "\\" + worklane::kManifestName;
     if (copiesFromFolder && GetFileAttributesA(manifest.c_str()) == INVALID_FILE_ATTRIBUTES)
