@@ -2,6 +2,7 @@
 
 #include "engine/InstallFacts.h"
 #include "engine/Manifest.h"
+#include "engine/MediumHashes.h"
 #include "engine/Undo.h"
 
 #include <cstring>
@@ -81,6 +82,10 @@ public:
     StepResult PrepareFile(const std::string& path, Place place = Place::Unknown);
     StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
                            Place place);
+    // Waits for the files the step's copies left to be hashed; Failed
+    // when one of them is not the file the manifest names (and report
+    // is set: a step that has already stopped keeps its own reason).
+    StepResult SettleHashes(bool report = true);
 
     StepObserver& m_observer;
     Journal& m_journal;
@@ -89,8 +94,11 @@ public:
     DWORD m_code = 0;  // the system's error behind the last failure, if any
 
 private:
-    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
+    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes, ULONGLONG size,
                             const ManifestEntry* expected, const std::string& name);
+
+    std::vector<char> m_buffer;
+    std::unique_ptr<MediumHashes> m_hashes;
 };
 
 // Creates the folder and every missing folder above it. A folder that is
@@ -186,7 +194,7 @@ StepResult Changes::PrepareFile(const std::string& path, Place place)
 // system's own copy does. With an expected entry of the medium's manifest
 // every chunk is hashed as it is read, and a file that is not the one the
 // distribution was made with fails here, before the run's commit.
-StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
+StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes, ULONGLONG size,
                                  const ManifestEntry* expected, const std::string& name)
 {
     HANDLE source = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -200,7 +208,14 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
         CloseHandle(source);
         return FailCode(code, to);
     }
-    std::vector<char> buffer(kChunk);
+    // A file of one chunk is hashed here; a larger one beside the copy,
+    // in the step's chunks, and settled when the step ends.
+    const bool beside = expected && size > kChunk;
+    if (!beside && m_buffer.empty())
+        m_buffer.resize(kChunk);
+    if (beside && !m_hashes)
+        m_hashes.reset(new MediumHashes(kChunk));
+    const size_t file = beside ? m_hashes->Begin(*expected, name, from) : 0;
     StepResult result = StepResult::Done;
     Sha256 hash;
     ULONGLONG total = 0;
@@ -209,24 +224,34 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
             result = StepResult::Cancelled;
             break;
         }
+        char* chunk = beside ? m_hashes->Chunk() : m_buffer.data();
         DWORD got = 0, put = 0;
-        if (!ReadFile(source, buffer.data(), kChunk, &got, nullptr)) {
+        if (!ReadFile(source, chunk, kChunk, &got, nullptr)) {
             result = FailCode(GetLastError(), from);
+            if (beside)
+                m_hashes->Add(file, chunk, 0);
             break;
+        }
+        if (beside) {
+            m_hashes->Add(file, chunk, got);
+        } else if (expected) {
+            hash.Update(chunk, got);
+            total += got;
         }
         if (got == 0)
             break;
-        if (expected) {
-            hash.Update(buffer.data(), got);
-            total += got;
-        }
-        if (!WriteFile(target, buffer.data(), got, &put, nullptr) || put != got) {
+        if (!WriteFile(target, chunk, got, &put, nullptr) || put != got) {
             result = FailCode(GetLastError(), to);
             break;
         }
         m_observer.Advance(got);
+        // A file on a disk reads short only at its end.
+        if (got < kChunk)
+            break;
     }
-    if (result == StepResult::Done && expected) {
+    if (beside)
+        m_hashes->End(file);
+    if (result == StepResult::Done && expected && !beside) {
         uint8_t digest[kSha256Size];
         hash.Final(digest);
         if (total != expected->size || memcmp(digest, expected->digest, kSha256Size) != 0)
@@ -244,6 +269,16 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
     return result;
 }
 
+StepResult Changes::SettleHashes(bool report)
+{
+    if (!m_hashes)
+        return StepResult::Done;
+    std::string name, from;
+    bool whole = m_hashes->Settle(name, from);
+    m_hashes.reset();
+    return whole || !report ? StepResult::Done : Fail(DamagedReason(name, Damage::Differs), from);
+}
+
 // A copy made from read-only media is left writable, or the uninstall
 // could not remove it later.
 StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
@@ -251,6 +286,8 @@ StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, 
 {
     if (m_observer.Cancelled())
         return StepResult::Cancelled;
+    if (m_hashes && m_hashes->Damaged())
+        return SettleHashes();
     // A file of a medium with a manifest must be listed there, and is read,
     // hashed and written by the engine whatever its size.
     const Manifest* manifest = ActiveManifest();
@@ -267,7 +304,7 @@ StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, 
         return r;
     for (;;) {
         if (size > kWholeFileCopy || expected) {
-            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY, expected, name);
+            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY, size, expected, name);
             if (r == StepResult::Failed && InUse(m_code)) {
                 r = AskInUse(m_at);
                 if (r == StepResult::Done)
@@ -447,13 +484,18 @@ StepResult Runner::Copy()
             return Fail(DamagedReason(name, Damage::Missing));
         return FailCode(code);
     }
+    StepResult r = StepResult::Done;
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        return m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes, Changes::Place::Unknown);
-    }
-    if (IsSameOrInside(m_step.to, m_step.from))
+        r = m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes, Changes::Place::Unknown);
+    } else if (IsSameOrInside(m_step.to, m_step.from)) {
         return Fail("the destination lies inside the folder being copied");
-    return CopyTree(m_step.from, m_step.to);
+    } else {
+        r = CopyTree(m_step.from, m_step.to);
+    }
+    // What is still being hashed is waited for even when the step stopped.
+    StepResult settled = m_changes.SettleHashes(r == StepResult::Done);
+    return r != StepResult::Done ? r : settled;
 }
 
 // Something already absent counts as deleted: a second uninstall, or one

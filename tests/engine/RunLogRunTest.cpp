@@ -198,6 +198,45 @@ TEST_F(RunLogRun, ElevenRunsKeepTen)
     EXPECT_NE(std::string::npos, last.find("run10.xml (by hand)")) << last;
 }
 
+// A run killed in the middle of a copy: its own log ends there, and the
+// next run's log says that the interrupted run was undone, and what it put
+// back, before its own steps.
+TEST_F(RunLogRun, NextRunLogsTheRecovery)
+{
+    for (int i = 0; i < 6; ++i) {
+        std::string part = scratch / ("payload\\part" + std::to_string(i) + ".bin");
+        WriteText(part, std::string(16u << 20, static_cast<char>('a' + i)));
+    }
+    std::string killed = Script("killed.xml", "  <copy from=\"payload\" to=\"copied\"/>\n");
+    std::string next = Script("next.xml", "  <mkdir path=\"made\"/>\n");
+    harness::Process runner;
+    ASSERT_TRUE(runner.Start(TestBinFolder() + "\\engine_runner.exe",
+                             "\"" + TestBinFolder() + "\\Worklane.dll\" \"" + killed + "\""));
+    bool midCopy = harness::WaitFor([&] { return FolderNames(scratch / "copied").size() >= 2; }, 30000);
+    runner.Kill();
+    ASSERT_TRUE(midCopy);
+    std::vector<std::string> first = RunLogs();
+    ASSERT_EQ(1u, first.size());
+    std::vector<std::string> killedLines = LogLines(first[0]);
+    std::string missing;
+    EXPECT_TRUE(InOrder(killedLines, {"Worklane run log: " + killed, "room on ", "the steps of Corvalene:"}, missing))
+        << missing << "\n" << Joined(killedLines);
+    EXPECT_EQ(std::string::npos, Joined(killedLines).find("outcome:")) << Joined(killedLines);
+
+    RunResult r = host.Run(next);
+    ASSERT_EQ(1, r.notices);
+    EXPECT_EQ(kTaskDone, r.wParam);
+    std::vector<std::string> logs = RunLogs();
+    ASSERT_EQ(2u, logs.size());
+    std::vector<std::string> lines = LogLines(logs.back());
+    EXPECT_TRUE(InOrder(lines, {"Worklane run log: " + next, "Undoing an interrupted run",
+                                "  Undoing " + scratch / "copied", "an interrupted run was undone",
+                                "<mkdir> at line 2, Creating " + scratch / "made" + ": done in ", "outcome: done (0)"},
+                        missing))
+        << missing << "\n" << Joined(lines);
+    EXPECT_FALSE(harness::FileExists(scratch / "copied"));
+}
+
 // A medium folder with its manifest: every file listed with its size and
 // hash, as the distribution's build writes it.
 void WriteManifest(const std::string& folder, const std::vector<std::string>& names)

@@ -4,6 +4,8 @@
 #include "engine/InstallFacts.h"
 #include "engine/Manifest.h"
 #include "engine/RunLog.h"
+#include "engine/Sha256.h"
+#include "engine/Sha256Blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,32 @@ TEST(ManifestRules, DamagedReasonsNameTheFile)
     for (Damage d : {Damage::Differs, Damage::NotListed, Damage::Missing}) {
         std::string reason = DamagedReason("product\\readme.txt", d);
         EXPECT_EQ(0u, reason.find("The installation medium is damaged: the file product\\readme.txt ")) << reason;
+    }
+}
+
+// The processor's SHA instructions (taken for whole blocks given at once)
+// and the plain code (every block of a stream given byte by byte goes
+// through the buffer) agree on every length around the block edges.
+TEST(ManifestRules, BothWaysOfHashingAgree)
+{
+    std::string data;
+    uint32_t x = 12345;
+    for (int i = 0; i < 4096 + 200; ++i) {
+        x = x * 1103515245 + 12345;
+        data += static_cast<char>(x >> 24);
+    }
+    for (size_t size : {size_t(0), size_t(55), size_t(64), size_t(127), size_t(128), size_t(129), size_t(1000),
+                        size_t(4096), size_t(4096 + 200)}) {
+        uint8_t whole[kSha256Size], bytewise[kSha256Size];
+        Sha256 a;
+        a.Update(data.data(), size);
+        a.Final(whole);
+        Sha256 b;
+        for (size_t i = 0; i < size; ++i)
+            b.Update(data.data() + i, 1);
+        b.Final(bytewise);
+        EXPECT_EQ(0, memcmp(whole, bytewise, kSha256Size)) << size << " bytes, SHA instructions "
+                                                           << (Sha256InstructionsUsed() ? "used" : "not there");
     }
 }
 

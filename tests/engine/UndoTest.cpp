@@ -12,6 +12,8 @@
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace enginetest {
 namespace {
 
@@ -69,9 +71,20 @@ struct MachineState {
     std::vector<std::string> folder, temp, key, menu, entry;
 };
 
+// The temporary folder as undo must leave it: the run logs the engine
+// writes there for every run are what a run leaves by design.
+std::vector<std::string> TempSnapshot()
+{
+    std::vector<std::string> lines = Snapshot(TempFolder());
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("Worklane-", 0) == 0; }),
+                lines.end());
+    return lines;
+}
+
 MachineState Capture(const std::string& folder, HKEY root, const char* key, bool sample = false)
 {
-    MachineState state = {Snapshot(folder), Snapshot(TempFolder()), KeySnapshot(root, key), {}, {}};
+    MachineState state = {Snapshot(folder), TempSnapshot(), KeySnapshot(root, key), {}, {}};
     if (sample) {
         state.menu = Snapshot(ShellFolder(CSIDL_COMMON_PROGRAMS));
         state.entry = KeySnapshot(HKEY_LOCAL_MACHINE, kUninstallEntry);
