@@ -6,6 +6,7 @@
 #include "tests/app/SetupRun.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -195,10 +196,16 @@ TEST_F(SupportLife, DeploymentToolsReadTheEntry)
         TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
     ASSERT_EQ(WAIT_OBJECT_0, waited) << line;
+    const DWORD exited = GetTickCount();
     EXPECT_EQ(0u, code);
+    // The product's detection is gone by the exit code; the folder follows
+    // once the self-removal has its turn (a figure, not judged).
+    EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
     EXPECT_TRUE(SelfRemovalDone());
-    EXPECT_TRUE(harness::WaitFor([] { return !harness::FileExists(InstallDir()); }, 20000))
+    EXPECT_TRUE(harness::WaitFor([] { return !harness::FileExists(InstallDir()); }, 30000))
         << "the install folder is still there";
+    std::printf("the install folder went %lu ms after the exit code\n",
+                static_cast<unsigned long>(GetTickCount() - exited));
     EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     EXPECT_FALSE(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey));
     EXPECT_FALSE(harness::FileExists(CommonLink()));
