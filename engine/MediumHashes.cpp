@@ -61,7 +61,8 @@ void MediumHashes::Work(Worker& worker)
         } else {
             uint8_t digest[kSha256Size];
             f.hash.Final(digest);
-            f.bad = f.total != f.expected->size || memcmp(digest, f.expected->digest, kSha256Size) != 0;
+            f.bad = f.counts &&
+                    (f.total != f.expected->size || memcmp(digest, f.expected->digest, kSha256Size) != 0);
         }
         hold.lock();
         if (piece.chunk)
@@ -92,7 +93,7 @@ size_t MediumHashes::Begin(const ManifestEntry& expected, const std::string& nam
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_files.empty())
         Start();
-    m_files.push_back(File{&expected, name, from, Sha256(), 0, false, false});
+    m_files.push_back(File{&expected, name, from, Sha256(), 0, true, false, false});
     ++m_pending;
     return m_files.size() - 1;
 }
@@ -112,14 +113,15 @@ void MediumHashes::Add(size_t file, char* chunk, size_t size)
     w.wake.notify_one();
 }
 
-void MediumHashes::End(size_t file)
+void MediumHashes::End(size_t file, bool counts)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     File& f = m_files[file];
+    f.counts = counts;
     if (m_workers.empty()) {
         uint8_t digest[kSha256Size];
         f.hash.Final(digest);
-        f.bad = f.total != f.expected->size || memcmp(digest, f.expected->digest, kSha256Size) != 0;
+        f.bad = counts && (f.total != f.expected->size || memcmp(digest, f.expected->digest, kSha256Size) != 0);
         f.done = true;
         --m_pending;
         return;

@@ -28,10 +28,12 @@ public:
     // A chunk to read into, of the size given; waits while every chunk is
     // still being hashed.
     char* Chunk();
-    // A file starts, ends, and each of its chunks in order.
+    // A file starts, ends, and each of its chunks in order. A copy that
+    // did not finish (it failed, was stopped, will be tried again) ends
+    // with counts false: its hash is not judged.
     size_t Begin(const ManifestEntry& expected, const std::string& name, const std::string& from);
     void Add(size_t file, char* chunk, size_t size);
-    void End(size_t file);
+    void End(size_t file, bool counts);
     // Waits for every file handed over. FALSE when one of them is not what
     // the manifest says: the first such, by name and path.
     bool Settle(std::string& name, std::string& from);
@@ -45,7 +47,7 @@ private:
         std::string name, from;
         Sha256 hash;
         ULONGLONG total = 0;
-        bool done = false, bad = false;
+        bool counts = true, done = false, bad = false;
     };
     struct Piece {
         File* file;

@@ -193,7 +193,8 @@ StepResult Changes::PrepareFile(const std::string& path, Place place)
 // The copy keeps the source's attributes and time of last change, as the
 // system's own copy does. With an expected entry of the medium's manifest
 // every chunk is hashed as it is read, and a file that is not the one the
-// distribution was made with fails here, before the run's commit.
+// distribution was made with fails its step, before the run's commit:
+// here, or, for a file of more than one chunk, when the step settles.
 StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes, ULONGLONG size,
                                  const ManifestEntry* expected, const std::string& name)
 {
@@ -250,7 +251,7 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
             break;
     }
     if (beside)
-        m_hashes->End(file);
+        m_hashes->End(file, result == StepResult::Done);
     if (result == StepResult::Done && expected && !beside) {
         uint8_t digest[kSha256Size];
         hash.Final(digest);
