@@ -13,7 +13,13 @@ constexpr size_t kMostChunks = 32;
 
 }  // namespace
 
-MediumHashes::MediumHashes(size_t chunkSize) : m_chunkSize(chunkSize) {}
+// Room for every chunk there can be, so that a hashing thread giving one
+// back never needs memory (nothing may be thrown on those threads).
+MediumHashes::MediumHashes(size_t chunkSize) : m_chunkSize(chunkSize)
+{
+    m_free.reserve(kMostChunks);
+    m_chunks.reserve(kMostChunks);
+}
 
 MediumHashes::~MediumHashes()
 {
