@@ -21,8 +21,8 @@ BOOL CSetupApp::InitInstance()
     // Before the first library is bound by name (support/LibrarySearch.h).
     RestrictLibrarySearch(KernelExport);
 
-    // By hand the command line is looked at only for /lang; one with
-    // /quiet asks for a run without any window.
+    // By hand the command line is looked at only for /lang and for /?, the
+    // usage box; one with /quiet asks for a run without any window.
     const char* args = ArgumentsOf(GetCommandLineA());
     QuietRequest quiet = ParseQuietCommandLine(args);
     LanguageSwitch language = ReadLanguageSwitch(args);
@@ -36,9 +36,19 @@ BOOL CSetupApp::InitInstance()
         return FALSE;
     }
     if (quiet.quiet) {
+        // Before the first line: a copy of the front end's lines of the
+        // run goes where the administrator asked, beside the engine's.
+        if (!quiet.logPath.IsEmpty())
+            theLog.CopyTo(quiet.logPath);
         theLog.Write("Quiet mode: %s", args);
         if (!quiet.error.IsEmpty()) {
             theLog.Write("Quiet mode: %s", quiet.error.c_str());
+            if (quiet.usage) {
+                CString line;
+                const char* usage = UsageText();
+                for (size_t pos = 0; NextReportLine(usage, static_cast<size_t>(lstrlenA(usage)), pos, line);)
+                    theLog.Write("Quiet mode: %s", line.c_str());
+            }
             m_nExitCode = kExitBadCommandLine;
             theLog.Write("Quiet mode: exit code %d", m_nExitCode);
             return FALSE;
@@ -46,6 +56,11 @@ BOOL CSetupApp::InitInstance()
     }
     if (!ChooseFrontLanguage(language, quiet.quiet))
         return FALSE;
+
+    if (quiet.usage) {
+        MessageBoxA(nullptr, UsageText(), "Corvalene Setup", MB_OK | MB_ICONINFORMATION);
+        return FALSE;
+    }
 
     Enable3dControlsStatic();
     SetDialogBkColor(kDialogFace, RGB(0, 0, 0));

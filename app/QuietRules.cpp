@@ -47,6 +47,16 @@ bool IsSwitch(const CString& arg, const char* name)
     return i == arg.GetLength() - 1;
 }
 
+// "/log:PATH" or "-log:PATH", the name in any letter case; PATH may be
+// empty here.
+bool IsLogSwitch(const CString& arg)
+{
+    if (arg.GetLength() < 5 || (arg[0] != '/' && arg[0] != '-'))
+        return false;
+    const char* s = arg.c_str() + 1;
+    return AsciiLower(s[0]) == 'l' && AsciiLower(s[1]) == 'o' && AsciiLower(s[2]) == 'g' && s[3] == ':';
+}
+
 QuietCommand CommandOf(const CString& arg)
 {
     if (IsSwitch(arg, "install"))
@@ -84,17 +94,39 @@ QuietRequest ParseQuietCommandLine(const char* args)
 {
     QuietRequest request;
     CString arg;
-    for (const char* p = args ? args : ""; NextArgument(p, arg);)
+    for (const char* p = args ? args : ""; NextArgument(p, arg);) {
         if (IsSwitch(arg, "quiet"))
             request.quiet = true;
+        else if (IsSwitch(arg, "?"))
+            request.usage = true;
+    }
     if (!request.quiet)
         return request;
 
     CString first;
+    bool logSeen = false;
     for (const char* p = args; NextArgument(p, arg);) {
         // The language is the language rules' to read.
         if (IsSwitch(arg, "quiet") || IsLanguageArgument(arg, arg.GetLength()))
             continue;
+        if (IsSwitch(arg, "?")) {
+            request.error = "/? shows the usage and carries nothing out";
+            break;
+        }
+        if (IsLogSwitch(arg)) {
+            CString path = arg.Mid(5);
+            if (path.IsEmpty()) {
+                request.error = "/log: needs a path, as in /log:C:\\Logs\\setup.log";
+                break;
+            }
+            if (logSeen && path != request.logPath) {
+                request.error = "two different /log: paths";
+                break;
+            }
+            logSeen = true;
+            request.logPath = path;
+            continue;
+        }
         QuietCommand command = CommandOf(arg);
         if (command == QuietCommand::None) {
             request.error = CString("unknown argument \"") + arg + "\"";
@@ -110,9 +142,31 @@ QuietRequest ParseQuietCommandLine(const char* args)
     }
     if (request.error.IsEmpty() && request.command == QuietCommand::None)
         request.error = "/quiet needs one of /install, /repair, /uninstall";
-    if (!request.error.IsEmpty())
+    if (!request.error.IsEmpty()) {
         request.command = QuietCommand::None;
+        request.logPath.Empty();
+    }
     return request;
+}
+
+const char* UsageText()
+{
+    return "Corvalene Setup\r\n"
+           "\r\n"
+           "KyInstall.exe                       opens the setup window\r\n"
+           "KyInstall.exe /quiet /install       installs without any window\r\n"
+           "KyInstall.exe /quiet /repair        repairs the installed copy\r\n"
+           "KyInstall.exe /quiet /uninstall     removes the product\r\n"
+           "  /log:PATH   with /quiet: the run's log also goes to PATH\r\n"
+           "  /?          this text\r\n"
+           "\r\n"
+           "Exit codes of a quiet run:\r\n"
+           "  0     done\r\n"
+           "  1602  cancelled; what the run changed was undone\r\n"
+           "  1603  failed and undone, or the command is not offered here\r\n"
+           "  1605  repair or uninstall with nothing installed\r\n"
+           "  1618  another setup run was working; nothing done\r\n"
+           "  1639  the command line was not understood; nothing done\r\n";
 }
 
 QuietDecision DecideQuietRun(QuietCommand command, const QuietOffer& offer)

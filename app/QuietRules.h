@@ -20,7 +20,9 @@ enum class QuietCommand { None, Install, Repair, Uninstall };
 
 struct QuietRequest {
     bool quiet = false;                         // /quiet is on the command line
+    bool usage = false;                         // /? is on the command line
     QuietCommand command = QuietCommand::None;  // what it asks for, when understood
+    CString logPath;                            // /log:PATH of a quiet run, when given
     CString error;                              // why it is not understood; empty when it is
 };
 
@@ -30,11 +32,14 @@ const char* ArgumentsOf(const char* commandLine);
 
 // Reads the arguments. Switches start with "/" or "-" and are not
 // case-sensitive; double quotes group and are dropped. Without /quiet the
-// arguments are not looked at at all (quiet false, no error), so that a
-// double click, or a shortcut with extra text, behaves as it always did.
-// With /quiet, exactly one of /install, /repair, /uninstall must come
-// with it (repeating a switch is harmless) and nothing else but /lang,
-// which support/LanguageRules.h reads whether /quiet is there or not.
+// arguments are looked at only for /? (usage), so that a double click, or
+// a shortcut with extra text, behaves as it always did. With /quiet,
+// exactly one of /install, /repair, /uninstall must come with it
+// (repeating a switch is harmless), at most one /log:PATH with a path
+// (the engine reads the same switch from the command line), and nothing
+// else but /lang, which support/LanguageRules.h reads whether /quiet is
+// there or not; /? with /quiet is not understood either (the usage goes to
+// the log).
 QuietRequest ParseQuietCommandLine(const char* args);
 
 // What the main window offers when it has opened, and whether a version
@@ -59,6 +64,10 @@ QuietDecision DecideQuietRun(QuietCommand command, const QuietOffer& offer);
 
 // The exit code of a run from the engine's WM_TASK_DONE result.
 int ExitCodeOfTaskResult(WPARAM result);
+
+// The usage box's text: the switches and the exit codes, lines ending in
+// "\r\n".
+const char* UsageText();
 
 // The name of a command as the log writes it ("Install", ...).
 const char* QuietCommandName(QuietCommand command);

@@ -25,6 +25,8 @@ struct Step {
     std::string value;
     DWORD valueType = REG_SZ;  // REG_SZ, REG_EXPAND_SZ or REG_DWORD
     DWORD number = 0;          // the value of a REG_DWORD
+    bool installSize = false;  // a REG_DWORD of "{installsize}": the KiB in the install folder (path)
+                               // when the step runs
     ShellLink link;            // Shortcut
 };
 

@@ -522,7 +522,8 @@ bool Reader::Expand(const std::string& step, const Attributes& attributes, size_
 }
 
 // regset's value: a string (the default) or an expandable string, which
-// may use named places, or a 32-bit number, taken as written.
+// may use named places, or a 32-bit number, taken as written, or
+// {installsize}, filled in when the step runs.
 bool Reader::TakeValue(const std::string& step, const Attributes& attributes, Step& out, bool& good)
 {
     out.hasValueName = attributes.present[1];
@@ -534,6 +535,16 @@ bool Reader::TakeValue(const std::string& step, const Attributes& attributes, St
     }
     if (out.valueType != REG_DWORD)
         return Expand(step, attributes, 2, "Value", std::string::npos, out.value, good);
+    if (lstrcmpiA(attributes.value[2].c_str(), "{installsize}") == 0) {
+        if (m_script.places.installDir.empty()) {
+            good = false;
+            return Report(step, attributes.at[2], m_script.places.installDirProblem, "Value", attributes.value[2]);
+        }
+        out.installSize = true;
+        out.path = m_script.places.installDir;
+        out.value = attributes.value[2];
+        return true;
+    }
     if (!ParseNumber(attributes.value[2], out.number, problem)) {
         good = false;
         return Report(step, attributes.at[2], problem, "Value", attributes.value[2]);

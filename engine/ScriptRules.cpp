@@ -1,6 +1,7 @@
 #include "engine/ScriptRules.h"
 
 #include "engine/EngineTexts.h"
+#include "engine/InstallFacts.h"
 
 #include <shlobj.h>
 
@@ -121,7 +122,10 @@ bool LookUpPlace(const std::string& name, const Places& places, std::string& out
         out = *n.folder;
         return true;
     }
-    problem = "{" + name + "} is not a named place (write {{ for a brace)";
+    problem = "{" + name + "} is not a named place; the named places are";
+    for (const Named& n : named)
+        problem += std::string(n.name == named[0].name ? " {" : ", {") + n.name + "}";
+    problem += ", and in a value {installdate} (write {{ for a brace)";
     return false;
 }
 
@@ -237,6 +241,9 @@ Places MachinePlaces()
     places.commonPrograms = ShellFolder(CSIDL_COMMON_PROGRAMS);
     places.commonDesktop = ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
     places.commonAppData = ShellFolder(CSIDL_COMMON_APPDATA);
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    places.installDate = DateStamp(today);
     UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
     if (n > 0 && n < MAX_PATH)
         places.windows = FolderText(buf);
@@ -271,7 +278,10 @@ bool ExpandPlaces(const std::string& text, const Places& places, std::string& ou
             return false;
         }
         std::string folder;
-        if (!LookUpPlace(text.substr(i + 1, close - i - 1), places, folder, problem))
+        std::string name = text.substr(i + 1, close - i - 1);
+        if (SameText(name, "installdate") && !places.installDate.empty())
+            folder = places.installDate;
+        else if (!LookUpPlace(name, places, folder, problem))
             return false;
         out += folder;
         i = close + 1;

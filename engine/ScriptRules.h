@@ -22,12 +22,14 @@ struct Places {
     std::string commonPrograms;  // the Start menu's programs folder for every user
     std::string commonDesktop;   // the desktop every user sees
     std::string commonAppData;   // application data shared by every user
+    std::string installDate;     // values only: {installdate}, the run's day as YYYYMMDD
 };
 
 // The machine's own folders; installDir is left for the script to settle.
 Places MachinePlaces();
 
-// Replaces every {name} in text by its place and every "{{" by "{".
+// Replaces every {name} in text by its place (or {installdate} by its
+// day) and every "{{" by "{".
 // FALSE, with problem set, on an unknown name or an unclosed brace.
 bool ExpandPlaces(const std::string& text, const Places& places, std::string& out, std::string& problem);
 

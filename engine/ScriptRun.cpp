@@ -2,6 +2,8 @@
 
 #include "engine/EngineTexts.h"
 #include "engine/RunRules.h"
+#include "engine/Manifest.h"
+#include "engine/RunLog.h"
 #include "engine/Undo.h"
 
 namespace worklane {
@@ -100,7 +102,15 @@ std::string KeptText(const std::string& keptAs, const std::string& path)
 RunReport RunWithUndo(const Script& script, const std::string& journalPath, StepObserver& observer)
 {
     RunReport report;
+    MediumCheck medium(script.folder);
+    if (!medium.Problem().empty()) {
+        NoteRun(medium.Problem());
+        report.outcome = RunOutcome::Failed;
+        report.text = medium.Problem() + "\n\nNothing was changed.";
+        return report;
+    }
     Measure measure = MeasureScript(script);
+    NoteRoom(measure.volumes);
     report.text = NoRoomText(measure.volumes);
     if (!report.text.empty()) {
         report.outcome = RunOutcome::Failed;
@@ -131,7 +141,9 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
             break;
         }
         observer.Item(DescribeStep(step));
+        DWORD began = GetTickCount();
         result = RunStep(step, observer, journal, failure);
+        NoteStep(step, result, failure, GetTickCount() - began);
         if (result != StepResult::Done)
             break;
     }
@@ -149,6 +161,8 @@ RunReport RunWithUndo(const Script& script, const std::string& journalPath, Step
 
     observer.Phase(Say(EngineText::PhaseUndoing), RecordsToUndo(journal.Records()) * kUnitsPerItem, false);
     failure.notUndone = UndoChanges(journal, observer);
+    for (const std::string& line : failure.notUndone)
+        NoteRun("not undone: " + line);
     // A run that could not be undone whole keeps its journal, for support
     // to see what was and was not put back.
     std::string kept;

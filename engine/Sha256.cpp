@@ -1,5 +1,7 @@
 #include "engine/Sha256.h"
 
+#include "engine/Sha256Blocks.h"
+
 #include <string.h>
 
 namespace worklane {
@@ -78,6 +80,12 @@ void Sha256::Update(const void* data, size_t size)
             return;
         Block(m_buffer);
         m_buffered = 0;
+    }
+    if (size >= 64 && Sha256InstructionsUsed()) {
+        size_t blocks = size / 64;
+        Sha256InstructionBlocks(m_state, p, blocks);
+        p += blocks * 64;
+        size -= blocks * 64;
     }
     for (; size >= 64; p += 64, size -= 64)
         Block(p);

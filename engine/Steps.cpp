@@ -1,9 +1,14 @@
 #include "engine/Steps.h"
 
 #include "engine/EngineTexts.h"
+#include "engine/InstallFacts.h"
+#include "engine/Manifest.h"
+#include "engine/MediumHashes.h"
 #include "engine/RunRules.h"
 #include "engine/Trees.h"
 #include "support/AccessRules.h"
+
+#include <cstring>
 
 namespace worklane {
 
@@ -45,7 +50,8 @@ bool InUse(DWORD code)
 
 // Files up to this size are copied by the system in one call; larger ones
 // in chunks of kChunk, so that the bar moves and Cancel is heard inside
-// them (Wine never calls a copy's progress routine).
+// them (Wine never calls a copy's progress routine). A file checked
+// against the medium's manifest always goes in chunks.
 constexpr ULONGLONG kWholeFileCopy = 4 * 1024 * 1024;
 constexpr DWORD kChunk = 1024 * 1024;
 
@@ -98,6 +104,10 @@ public:
     StepResult PrepareFile(const std::string& path, Place place = Place::Unknown);
     StepResult CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
                            Place place);
+    // Waits for the files the step's copies left to be hashed; Failed
+    // when one of them is not the file the manifest names (and report
+    // is set: a step that has already stopped keeps its own reason).
+    StepResult SettleHashes(bool report = true);
 
     StepObserver& m_observer;
     Journal& m_journal;
@@ -106,8 +116,11 @@ public:
     DWORD m_code = 0;  // the system's error behind the last failure, if any
 
 private:
-    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
-                            SECURITY_ATTRIBUTES* rules);
+    StepResult CopyInChunks(const std::string& from, const std::string& to, DWORD attributes, ULONGLONG size,
+                            const ManifestEntry* expected, const std::string& name, SECURITY_ATTRIBUTES* rules);
+
+    std::vector<char> m_buffer;
+    std::unique_ptr<MediumHashes> m_hashes;
 };
 
 // Creates the folder and every missing folder above it. A folder that is
@@ -216,10 +229,13 @@ StepResult Changes::PrepareFile(const std::string& path, Place place)
 }
 
 // The copy keeps the source's attributes and time of last change, as the
-// system's own copy does. With rules, it is a new file that has had them
-// from its creation on.
-StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes,
-                                 SECURITY_ATTRIBUTES* rules)
+// system's own copy does. With an expected entry of the medium's manifest
+// every chunk is hashed as it is read, and a file that is not the one the
+// distribution was made with fails its step, before the run's commit:
+// here, or, for a file of more than one chunk, when the step settles.
+// With rules, it is a new file that has had them from its creation on.
+StepResult Changes::CopyInChunks(const std::string& from, const std::string& to, DWORD attributes, ULONGLONG size,
+                                 const ManifestEntry* expected, const std::string& name, SECURITY_ATTRIBUTES* rules)
 {
     HANDLE source = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -232,25 +248,54 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
         CloseHandle(source);
         return FailCode(code, to);
     }
-    std::vector<char> buffer(kChunk);
+    // A file of one chunk is hashed here; a larger one beside the copy,
+    // in the step's chunks, and settled when the step ends.
+    const bool beside = expected && size > kChunk;
+    if (!beside && m_buffer.empty())
+        m_buffer.resize(kChunk);
+    if (beside && !m_hashes)
+        m_hashes.reset(new MediumHashes(kChunk));
+    const size_t file = beside ? m_hashes->Begin(*expected, name, from) : 0;
     StepResult result = StepResult::Done;
+    Sha256 hash;
+    ULONGLONG total = 0;
     for (;;) {
         if (m_observer.Cancelled()) {
             result = StepResult::Cancelled;
             break;
         }
+        char* chunk = beside ? m_hashes->Chunk() : m_buffer.data();
         DWORD got = 0, put = 0;
-        if (!ReadFile(source, buffer.data(), kChunk, &got, nullptr)) {
+        if (!ReadFile(source, chunk, kChunk, &got, nullptr)) {
             result = FailCode(GetLastError(), from);
+            if (beside)
+                m_hashes->Add(file, chunk, 0);
             break;
+        }
+        if (beside) {
+            m_hashes->Add(file, chunk, got);
+        } else if (expected) {
+            hash.Update(chunk, got);
+            total += got;
         }
         if (got == 0)
             break;
-        if (!WriteFile(target, buffer.data(), got, &put, nullptr) || put != got) {
+        if (!WriteFile(target, chunk, got, &put, nullptr) || put != got) {
             result = FailCode(GetLastError(), to);
             break;
         }
         m_observer.Advance(got);
+        // A file on a disk reads short only at its end.
+        if (got < kChunk)
+            break;
+    }
+    if (beside)
+        m_hashes->End(file, result == StepResult::Done);
+    if (result == StepResult::Done && expected && !beside) {
+        uint8_t digest[kSha256Size];
+        hash.Final(digest);
+        if (total != expected->size || memcmp(digest, expected->digest, kSha256Size) != 0)
+            result = Fail(DamagedReason(name, Damage::Differs), from);
     }
     if (result == StepResult::Done) {
         FILETIME written;
@@ -264,6 +309,16 @@ StepResult Changes::CopyInChunks(const std::string& from, const std::string& to,
     return result;
 }
 
+StepResult Changes::SettleHashes(bool report)
+{
+    if (!m_hashes)
+        return StepResult::Done;
+    std::string name, from;
+    bool whole = m_hashes->Settle(name, from);
+    m_hashes.reset();
+    return whole || !report ? StepResult::Done : Fail(DamagedReason(name, Damage::Differs), from);
+}
+
 // A copy made from read-only media is left writable, or the uninstall
 // could not remove it later.
 StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, ULONGLONG size, DWORD attributes,
@@ -271,14 +326,27 @@ StepResult Changes::CopyOneFile(const std::string& from, const std::string& to, 
 {
     if (m_observer.Cancelled())
         return StepResult::Cancelled;
+    if (m_hashes && m_hashes->Damaged())
+        return SettleHashes();
+    // A file of a medium with a manifest must be listed there, and is read,
+    // hashed and written by the engine whatever its size.
+    const Manifest* manifest = ActiveManifest();
+    const ManifestEntry* expected = nullptr;
+    std::string name;
+    if (manifest) {
+        bool inside = false;
+        expected = manifest->Find(from, inside, name);
+        if (inside && !expected)
+            return Fail(DamagedReason(name, Damage::NotListed), from);
+    }
     StepResult r = PrepareFile(to, place);
     if (r != StepResult::Done)
         return r;
     trust::AdminOnlyRules adminOnly;
     SECURITY_ATTRIBUTES* rules = InTemporaryFolder(to) ? adminOnly.Attributes() : nullptr;
     for (;;) {
-        if (size > kWholeFileCopy || rules) {
-            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY, rules);
+        if (size > kWholeFileCopy || expected || rules) {
+            r = CopyInChunks(from, to, attributes & ~FILE_ATTRIBUTE_READONLY, size, expected, name, rules);
             if (r == StepResult::Failed && InUse(m_code)) {
                 r = AskInUse(m_at);
                 if (r == StepResult::Done)
@@ -449,15 +517,27 @@ StepResult Runner::CopyTree(const std::string& from, const std::string& to)
 StepResult Runner::Copy()
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &data))
-        return FailCode(GetLastError());
+    if (!GetFileAttributesExA(m_step.from.c_str(), GetFileExInfoStandard, &data)) {
+        DWORD code = GetLastError();
+        bool inside = false;
+        std::string name;
+        const Manifest* manifest = ActiveManifest();
+        if (manifest && manifest->Find(m_step.from, inside, name))
+            return Fail(DamagedReason(name, Damage::Missing));
+        return FailCode(code);
+    }
+    StepResult r = StepResult::Done;
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        return m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes, Changes::Place::Unknown);
-    }
-    if (IsSameOrInside(m_step.to, m_step.from))
+        r = m_changes.CopyOneFile(m_step.from, m_step.to, size, data.dwFileAttributes, Changes::Place::Unknown);
+    } else if (IsSameOrInside(m_step.to, m_step.from)) {
         return Fail("the destination lies inside the folder being copied");
-    return CopyTree(m_step.from, m_step.to);
+    } else {
+        r = CopyTree(m_step.from, m_step.to);
+    }
+    // What is still being hashed is waited for even when the step stopped.
+    StepResult settled = m_changes.SettleHashes(r == StepResult::Done);
+    return r != StepResult::Done ? r : settled;
 }
 
 // Something already absent counts as deleted: a second uninstall, or one
@@ -523,9 +603,9 @@ StepResult Runner::SetValue()
         RegCloseKey(key);
         return r;
     }
+    DWORD number = m_step.installSize ? KiBRoundedUp(InstalledBytes(m_step.path)) : m_step.number;
     if (m_step.valueType == REG_DWORD)
-        e = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_step.number),
-                           sizeof m_step.number);
+        e = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     else
         e = RegSetValueExA(key, name, 0, m_step.valueType, reinterpret_cast<const BYTE*>(m_step.value.c_str()),
                            static_cast<DWORD>(m_step.value.size() + 1));

@@ -4,6 +4,7 @@
 
 #include "engine/EngineTexts.h"
 #include "engine/ProgressWindow.h"
+#include "engine/RunLog.h"
 #include "engine/Script.h"
 #include "engine/ScriptRun.h"
 
@@ -133,6 +134,7 @@ Workers g_workers;
 // arrived before WM_TASK_DONE is posted.
 void Tell(const Launch& launch, const std::string& caption, const std::string& text)
 {
+    NoteRun("message \"" + caption + "\": " + text);
     if (!launch.quiet) {
         MessageBoxA(launch.owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
         return;
@@ -195,7 +197,11 @@ bool Work(const Launch& launch, bool pending, Script& script, Failure& failure, 
 {
     try {
         if (pending) {
-            std::string told = RecoveryNotice(RecoverLeftOver(Journal::DefaultPath(), observer), launch.quiet);
+            Recovery recovery = RecoverLeftOver(Journal::DefaultPath(), observer);
+            NoteRun(recovery.undone ? "an interrupted run was undone" : "an interrupted run's journal was looked at");
+            for (const std::string& line : recovery.notUndone)
+                NoteRun("not undone: " + line);
+            std::string told = RecoveryNotice(recovery, launch.quiet);
             if (!told.empty())
                 outcome.texts.emplace_back(FailureCaption(script.product), told);
             script = Script();
@@ -251,7 +257,8 @@ DWORD RunScript(const Launch& launch)
             return kTaskFailed;
         }
         auto work = [&](StepObserver& observer) {
-            return Work(launch, pending, script, failure, readOk, observer, outcome);
+            LoggingObserver logged(observer);
+            return Work(launch, pending, script, failure, readOk, logged, outcome);
         };
         if (launch.quiet) {
             QuietObserver observer;
@@ -270,6 +277,36 @@ DWORD RunScript(const Launch& launch)
     for (const auto& text : outcome.texts)
         Tell(launch, text.first, text.second);
     return outcome.result;
+}
+
+const char* OutcomeName(DWORD result)
+{
+    switch (result) {
+    case kTaskDone:
+        return "done";
+    case kTaskCancelled:
+        return "stopped by the user, and undone";
+    case kTaskBusy:
+        return "refused: another run was working";
+    default:
+        return "failed, and undone";
+    }
+}
+
+// RunScript with a run log of its own in the user's temporary folder (and
+// in quiet mode, where the command line asks for it, a copy at /log:PATH).
+DWORD LoggedRun(const Launch& launch)
+{
+    char temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathA(sizeof temp, temp);
+    std::string copy = launch.quiet ? runlog::CopyPathOf(runlog::ArgumentsOf(GetCommandLineA())) : std::string();
+    RunLog log(n > 0 && n < sizeof temp ? std::string(temp) : std::string(), copy);
+    RunLog::SetActive(&log);
+    log.Write("Worklane run log: " + launch.script + (launch.quiet ? " (quiet)" : " (by hand)"));
+    DWORD result = RunScript(launch);
+    log.Write(std::string("outcome: ") + OutcomeName(result) + " (" + std::to_string(result) + ")");
+    RunLog::SetActive(nullptr);
+    return result;
 }
 
 // The worker's last three calls are chained through return addresses, so
@@ -313,7 +350,7 @@ DWORD WINAPI Worker(void* parameter)
     HMODULE self = launch->self;
     DWORD result = kTaskFailed;
     try {
-        result = RunScript(*launch);
+        result = LoggedRun(*launch);
     } catch (...) {
         result = kTaskFailed;
     }

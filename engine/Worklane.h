@@ -25,7 +25,9 @@ constexpr int kExecQuiet = 2;     // no window and no message box: every text th
                                   // have been shown goes to the owner window as WM_COPYDATA
                                   // (dwData kEngineReportTag, lpData the text with its zero),
                                   // sent before WM_TASK_DONE is posted; a question that
-                                  // would have been asked counts as answered Cancel
+                                  // would have been asked counts as answered Cancel. The
+                                  // run's log also goes to PATH when the process's command
+                                  // line holds /log:PATH (read as the front end reads it)
 
 // WM_COPYDATA's dwData for a text the engine reports in quiet mode.
 constexpr ULONG_PTR kEngineReportTag = 0x574C5254;  // 'WLRT'

@@ -26,8 +26,8 @@ void CopyBounded(char* dst, size_t cap, const char* src)
 
 }  // namespace
 
-// Static storage is zero before this runs: m_hFile, m_hMutex and
-// m_dwTickBase stay 0 until the first line opens the log.
+// Static storage is zero before this runs: m_hFile, m_hMutex, m_hCopy and
+// m_dwTickBase stay 0 until the first line opens the log (or CopyTo).
 CProcessLog::CProcessLog()
 {
     // One byte short of MAX_PATH so that a cut path still ends in a zero.
@@ -43,6 +43,7 @@ CProcessLog::CProcessLog()
     m_bConsole = MarkerPresent();
     m_bOpened = FALSE;
     m_hConsole = nullptr;
+    m_hCopy = nullptr;
     FreeConsole();
 }
 
@@ -103,6 +104,13 @@ void CProcessLog::Write(const char* format, ...)
     char header[loglayout::kHeaderSize];
     loglayout::FormatHeader(header, sizeof header, tick, m_dwTickBase, now);
 
+    if (m_hCopy && m_hCopy != INVALID_HANDLE_VALUE) {
+        SetFilePointer(m_hCopy, 0, nullptr, FILE_END);
+        WriteAll(m_hCopy, header);
+        WriteAll(m_hCopy, message);
+        WriteAll(m_hCopy, "\r\n");
+    }
+
     if (m_hFile != INVALID_HANDLE_VALUE && m_hFile) {
         // Processes sharing the file each move to its end before a line. The
         // log mutex is held from that move to the last of the three writes,
@@ -161,8 +169,20 @@ void CProcessLog::HideConsole()
     m_lock.Unlock();
 }
 
+void CProcessLog::CopyTo(const char* path)
+{
+    m_lock.Lock();
+    if (m_hCopy && m_hCopy != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hCopy);
+    m_hCopy = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_lock.Unlock();
+}
+
 void CProcessLog::Close()
 {
+    if (m_hCopy && m_hCopy != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hCopy);
     if (m_bOpened) {
         if (m_hFile != INVALID_HANDLE_VALUE && m_hFile)
             CloseHandle(m_hFile);

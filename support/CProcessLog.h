@@ -17,6 +17,12 @@ public:
     // the format. A message longer than 1,023 characters is cut there.
     void Write(const char* format, ...);
 
+    // From now on every line goes to path as well (the file is started
+    // anew), whether the log folder is there or not; the log itself is
+    // kept as always. Lines go to the end of the file as it is then, so
+    // another writer may append to it too.
+    void CopyTo(const char* path);
+
     const char* LogPath() const { return m_szLogPath; }
     const char* MarkerPath() const { return m_szMarkerPath; }
     // The test each line makes: whether the marker (a file or a folder)
@@ -42,6 +48,7 @@ private:
     BYTE m_bConsole;
     BYTE m_bOpened;
     HANDLE m_hConsole;
+    HANDLE m_hCopy;
     char m_szLogPath[260];
     char m_szMarkerPath[260];
     char m_szFirstBackup[256];

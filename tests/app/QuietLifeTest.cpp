@@ -192,6 +192,9 @@ TEST_F(QuietLife, SecondRunWhileOneWorks)
     harness::WriteFile(first.Dir() + "Install.xml",
                        "<script product=\"Corvalene\"><copy from=\"many\" to=\"{programfiles}\\kytest-quiet-busy\"/>"
                        "</script>");
+    // The test's own payload is no part of the distribution: the staged
+    // manifest, which would refuse it, goes.
+    ASSERT_TRUE(DeleteFileA((first.Dir() + "Setup.manifest").c_str()));
     SetupRun second("quietbusy2");
     harness::WriteFile(second.Dir() + "Install.xml",
                        "<script product=\"Corvalene\"><mkdir path=\"{programfiles}\\kytest-quiet-busy2\"/></script>");

@@ -1,4 +1,5 @@
 #include "app/QuietRules.h"
+#include "engine/RunLog.h"
 #include "engine/Worklane.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,59 @@ TEST(QuietRules, CommandLines)
             EXPECT_STREQ("", r.error);
         }
     }
+}
+
+// /log:PATH and /?: the front end's reading and the engine's own reading
+// of the same command line give the same path, so that the engine's lines
+// land where the front end's copy goes.
+TEST(QuietRules, LogPathAndUsage)
+{
+    using C = QuietCommand;
+    struct Case {
+        const char* args;
+        bool usage;
+        QuietCommand command;
+        const char* logPath;  // what both readings give
+        const char* error;    // a part of the error text, or null
+    };
+    const Case cases[] = {
+        {"/quiet /install /log:C:\\logs\\setup.log", false, C::Install, "C:\\logs\\setup.log", nullptr},
+        {"-LOG:C:\\x.log -quiet -repair", false, C::Repair, "C:\\x.log", nullptr},
+        {"/quiet /uninstall \"/log:C:\\My Logs\\u.log\"", false, C::Uninstall, "C:\\My Logs\\u.log", nullptr},
+        {"/quiet /uninstall /log:\"C:\\My Logs\\u.log\"", false, C::Uninstall, "C:\\My Logs\\u.log", nullptr},
+        {"/quiet /install /log:a.log /log:a.log", false, C::Install, "a.log", nullptr},
+        {"/quiet /install /log:", false, C::None, "", "/log: needs a path"},
+        {"/quiet /install /log", false, C::None, "", "unknown argument \"/log\""},
+        {"/quiet /install /log:a.log /log:b.log", false, C::None, "", "two different /log: paths"},
+        // By hand /log is not read: the window opens as always.
+        {"/install /log:C:\\x.log", false, C::None, "", nullptr},
+        // /? is read by hand too; with /quiet it is not understood.
+        {"/?", true, C::None, "", nullptr},
+        {"-? /bogus", true, C::None, "", nullptr},
+        {"/quiet /install /?", true, C::None, "", "/? shows the usage"},
+        {"/??", false, C::None, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        QuietRequest r = ParseQuietCommandLine(c.args);
+        EXPECT_EQ(c.usage, r.usage);
+        EXPECT_EQ(c.command, r.command);
+        EXPECT_STREQ(c.logPath, r.logPath);
+        if (c.error) {
+            EXPECT_NE(std::string::npos, std::string(r.error.c_str()).find(c.error)) << r.error.c_str();
+        } else {
+            EXPECT_STREQ("", r.error);
+        }
+        if (r.quiet && r.error.IsEmpty()) {
+            EXPECT_EQ(std::string(c.logPath), worklane::runlog::CopyPathOf(c.args));
+        }
+    }
+    // The usage names every switch and every exit code a quiet run ends with.
+    std::string usage = UsageText();
+    for (const char* part : {"/quiet /install", "/quiet /repair", "/quiet /uninstall", "/log:PATH", "/?"})
+        EXPECT_NE(std::string::npos, usage.find(part)) << part;
+    for (int code : {kExitDone, kExitCancelled, kExitFailed, kExitNotInstalled, kExitBusy, kExitBadCommandLine})
+        EXPECT_NE(std::string::npos, usage.find("  " + std::to_string(code) + " ")) << code;
 }
 
 // The four ways the window can open, and the command-line commands in each.

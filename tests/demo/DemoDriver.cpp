@@ -233,6 +233,34 @@ bool InstalledPrograms()
     return true;
 }
 
+// The installed copy's window where nothing is installed any more (the
+// program's folder recorded, no version): Close alone. A copy of the
+// program and its skin in a folder of its own, closed with Escape (no exit
+// sequence), then removed with the record.
+bool OnlyClose(const std::string& dist)
+{
+    const std::string copy = "C:\\Corvalene-Copy";
+    CreateDirectoryA(copy.c_str(), nullptr);
+    for (const char* file : {"KyInstall.exe", "setup.bmp"}) {
+        if (!CopyFileA((dist + file).c_str(), (copy + "\\" + file).c_str(), FALSE))
+            return Fail(std::string("cannot copy ") + file);
+    }
+    harness::SetProductValues(nullptr, copy.c_str());
+    bool shown = false;
+    {
+        harness::Process p;
+        HWND main = StartSetup(p, copy + "\\KyInstall.exe", "main-only-close");
+        shown = main != nullptr;
+        if (main)
+            PostMessageA(main, WM_COMMAND, IDCANCEL, 0);
+        if (!p.WaitExit(15000))
+            p.Kill();
+    }
+    harness::SetProductValues(nullptr, nullptr);
+    harness::RemoveTree(copy);
+    return shown || Fail("no main window");
+}
+
 std::string InstalledFolder()
 {
     std::string dir = harness::RegGetString(HKEY_LOCAL_MACHINE, harness::kProductKey, "SetupPath");
@@ -311,6 +339,8 @@ int main(int argc, char** argv)
     if (!Repair(dist))
         return 1;
     if (installed.empty() || !Uninstall(installed))
+        return 1;
+    if (!OnlyClose(dist))
         return 1;
     Say(harness::RegKeyExists(HKEY_LOCAL_MACHINE, harness::kProductKey) ? "the product key is still there"
                                                                         : "the product key is gone");

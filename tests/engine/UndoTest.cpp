@@ -14,6 +14,8 @@
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace enginetest {
 namespace {
 
@@ -71,9 +73,20 @@ struct MachineState {
     std::vector<std::string> folder, temp, key, menu, entry;
 };
 
+// The temporary folder as undo must leave it: the run logs the engine
+// writes there for every run are what a run leaves by design.
+std::vector<std::string> TempSnapshot()
+{
+    std::vector<std::string> lines = Snapshot(TempFolder());
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("Worklane-", 0) == 0; }),
+                lines.end());
+    return lines;
+}
+
 MachineState Capture(const std::string& folder, HKEY root, const char* key, bool sample = false)
 {
-    MachineState state = {Snapshot(folder), Snapshot(TempFolder()), KeySnapshot(root, key), {}, {}};
+    MachineState state = {Snapshot(folder), TempSnapshot(), KeySnapshot(root, key), {}, {}};
     if (sample) {
         state.menu = Snapshot(ShellFolder(CSIDL_COMMON_PROGRAMS));
         state.entry = KeySnapshot(HKEY_LOCAL_MACHINE, kUninstallEntry);
@@ -244,7 +257,7 @@ protected:
 TEST_F(UndoSample, FailureAtEveryStepLeavesTheMachineAsItWas)
 {
     struct Case { const char* script; bool installed; size_t steps; };
-    const Case cases[] = {{"Install.xml", false, 24}, {"repair.xml", true, 16}};
+    const Case cases[] = {{"Install.xml", false, 26}, {"repair.xml", true, 18}};
     for (const Case& c : cases) {
         for (size_t k = 0; k < c.steps; ++k) {
             SCOPED_TRACE(std::string(c.script) + ", failing step " + std::to_string(k + 1));

@@ -96,6 +96,15 @@ std::string CommonPrograms()
     return ShellFolder(CSIDL_COMMON_PROGRAMS);
 }
 
+std::string Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    wsprintfA(text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
 class ScriptCheck : public ::testing::Test {
 protected:
     void SetUp() override { harness::RegDeleteKeyTree(HKEY_LOCAL_MACHINE, harness::kProductKey); }
@@ -123,6 +132,13 @@ TEST_F(ScriptCheck, DistributionScriptsPass)
 // are reported.
 TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
 {
+    const std::string kPlaces = "{installdir}, {programfiles}, {windows}, {system}, {temp}, {commonprograms}, "
+                                "{commondesktop}, {commonappdata}, and in a value {installdate} (write {{ for a "
+                                "brace)";
+    // Every script here that copies from its folder: the folder has no
+    // manifest.
+    const std::string kNoManifest = ": warning: the script's folder has no Setup.manifest, so a run copies its "
+                                    "files without telling a damaged medium (the distribution's build writes it)";
     const std::string folder = harness::Stage("script-check", false);
     harness::WriteFile(folder + "present.txt", "here");
     CreateDirectoryA((folder + "payload").c_str(), nullptr);
@@ -130,6 +146,7 @@ TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
         const char* name;
         std::string body;
         std::vector<std::string> problems;  // each after "<file>"
+        std::vector<std::string> warnings = {};  // after the problems, each after "<file>"
     };
     const Case cases[] = {
         {"several.xml",
@@ -149,15 +166,16 @@ TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
          {"(2,4): <frobnicate> is not a step the engine knows",
           "(3,19): <mkdir> has no attribute 'mode'",
           "(4,4): <copy> needs the attribute 'to'",
-          "(6,9): {nowhere} is not a named place (write {{ for a brace) (To: {nowhere}\\b)",
+          "(6,9): {nowhere} is not a named place; the named places are " + kPlaces + " (To: {nowhere}\\b)",
           "(7,11): the path holds '*', which no file name can (Path: *.txt)",
           "(7,24): the attribute 'path' is given twice",
           "(8,11): a key must start with HKLM\\ or HKCU\\ (Key: HKCR\\.corv)",
-          "(8,28): {bad} is not a named place (write {{ for a brace) (Value: {bad})",
+          "(8,28): {bad} is not a named place; the named places are " + kPlaces + " (Value: {bad})",
           "(9,14): the engine does not remove a top-level key such as HKLM\\SOFTWARE (Key: HKLM\\SOFTWARE)",
           "(10,11): the engine does not delete a drive, a share or a system folder (Path: C:\\windows)",
           "(11,36): a step holds no elements, and this one lies inside <copy>",
-          "(12,3): the script holds text outside any attribute: 'some words'"}},
+          "(12,3): the script holds text outside any attribute: 'some words'"},
+         {kNoManifest}},
         {"sources.xml",
          "<script product=\"Sources\" installdir=\"{temp}\\ky-check-install\">\n"
          "  <copy from=\"present.txt\" to=\"{installdir}\\a.txt\"/>\n"
@@ -171,7 +189,8 @@ TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
           "(5,9): <copy> names a source that is not there (From: " + folder + "payload\\gone\\deep.dat)",
           "(7,9): <copy> names a source that is not there (From: " + folder + "absent.txt)",
           "(7,27): a path must be relative to the script's folder or start with a named place such as "
-          "{installdir} (To: C:\\elsewhere)"}},
+          "{installdir} (To: C:\\elsewhere)"},
+         {kNoManifest}},
         {"root.xml",
          "<install product=\"\" installdir=\"C:\\abs\">\n"
          "  <mkdir/>\n"
@@ -192,7 +211,8 @@ TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
          {"(2,10): the path holds '?', which no file name can (Path: ?)",
           "(4,4): a step holds no elements, and this one lies inside <copy>",
           "(5,10): the script is not well-formed XML: an end tag does not match its start tag "
-          "(XML reader error 0xC00CEE3B)"}},
+          "(XML reader error 0xC00CEE3B)"},
+         {kNoManifest}},
         // Text is placed at its first visible character; text that starts
         // right after a tag and runs on has no known column.
         {"text.xml",
@@ -240,8 +260,12 @@ TEST_F(ScriptCheck, BrokenScriptsReportEveryProblem)
         std::vector<std::string> expected;
         for (const std::string& p : c.problems)
             expected.push_back(file + p);
+        for (const std::string& w : c.warnings)
+            expected.push_back(file + w);
         expected.push_back(file + ": " + std::to_string(c.problems.size()) +
-                           (c.problems.size() == 1 ? " problem" : " problems"));
+                           (c.problems.size() == 1 ? " problem" : " problems") +
+                           (c.warnings.empty() ? "" : ", " + std::to_string(c.warnings.size()) +
+                                                          (c.warnings.size() == 1 ? " warning" : " warnings")));
         EXPECT_EQ(Joined(expected), Joined(run.lines)) << c.name;
     }
 }
@@ -260,15 +284,18 @@ TEST_F(ScriptCheck, OneBrokenScriptFailsTheRun)
               Joined(run.lines));
 }
 
-// No script, an unknown option: a usage error (2), nothing checked. A
-// script that cannot be opened is a problem of that script (1).
+// No script, an unknown option, --verify with more: a usage error (3),
+// nothing checked. A script that cannot be opened is a problem of that
+// script (1).
 TEST_F(ScriptCheck, CommandLineErrors)
 {
     const std::string script = Quoted(harness::DistDir() + "Install.xml");
-    const std::string cases[] = {"", "--plan", "--fast " + script, "-x " + script};
+    const std::string dist = harness::DistDir();
+    const std::string cases[] = {"", "--plan", "--fast " + script, "-x " + script, "--verify",
+                                 "--verify " + Quoted(dist.substr(0, dist.size() - 1)) + " " + script};
     for (const std::string& args : cases) {
         CheckRun run = RunChecker(args);
-        EXPECT_EQ(2u, run.exitCode) << "'" << args << "'";
+        EXPECT_EQ(3u, run.exitCode) << "'" << args << "'";
         EXPECT_EQ(std::string::npos, Joined(run.lines).find("no problems")) << "'" << args << "'";
     }
     CheckRun missing = RunChecker(Quoted(harness::DistDir() + "not-there.xml"));
@@ -307,15 +334,18 @@ TEST_F(ScriptCheck, PlanResolvesPlaces)
     const std::string entries[][2] = {
         {"DisplayName", "'Corvalene'"}, {"DisplayVersion", "'1.0.0'"}, {"Publisher", "'Tamboril Software'"},
         {"DisplayIcon", "'" + install + "\\Corvalene.exe'"}, {"InstallLocation", "'" + install + "'"},
-        {"UninstallString", "'\"" + install + "\\KyInstall.exe\"'"}, {"NoModify", "the number 1"},
-        {"NoRepair", "the number 1"}, {"EstimatedSize", "the number 2100"}};
+        {"UninstallString", "'\"" + install + "\\KyInstall.exe\"'"},
+        {"QuietUninstallString", "'\"" + install + "\\KyInstall.exe\" /quiet /uninstall'"},
+        {"NoModify", "the number 1"}, {"NoRepair", "the number 1"},
+        {"EstimatedSize", "the size of the install folder in KiB, when the step runs"},
+        {"InstallDate", "'" + Today() + "'"}};
     line = 33;
     for (const auto& entry : entries)
         expected.push_back("  line " + std::to_string(line++) +
                            ": set HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvalene, value '" +
                            entry[0] + "', to " + entry[1]);
-    expected.push_back("  line 43: set HKLM\\SOFTWARE\\tamboril, value 'Version', to '1.0.0'");
-    expected.push_back("  line 44: set HKLM\\SOFTWARE\\tamboril, value 'SetupPath', to '" + install + "'");
+    expected.push_back("  line 45: set HKLM\\SOFTWARE\\tamboril, value 'Version', to '1.0.0'");
+    expected.push_back("  line 46: set HKLM\\SOFTWARE\\tamboril, value 'SetupPath', to '" + install + "'");
     EXPECT_EQ(Joined(expected), Joined(run.lines));
 }
 
@@ -344,6 +374,123 @@ TEST_F(ScriptCheck, PlanTakesTheRecordedInstallFolder)
     EXPECT_EQ(0u, unknown.lines[3].find("  install folder: shown as {installdir}, since the install folder is "
                                         "not known")) << unknown.lines[3];
     EXPECT_EQ("  line 14: delete {installdir}\\Corvalene.exe, with all it holds if it is a folder", unknown.lines[6]);
+}
+
+// What the reader accepts but most likely hurts: each script in a folder
+// of its own, beside an Install.xml that names the install folder (an
+// uninstall script names none) and, unless said otherwise, a manifest.
+TEST_F(ScriptCheck, WarningsOnATableOfScripts)
+{
+    const std::string pf = ProgramFiles();
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string steps;
+        bool manifest;
+        DWORD exitCode;
+        std::vector<std::string> lines;  // each after "<file>"
+    };
+    const Case cases[] = {
+        {"the install folder itself", "UnInstall.xml", "  <delete path=\"{installdir}\"/>\n", true, 2,
+         {"(2): warning: <delete> removes the install folder itself, with whatever the user keeps there; delete the "
+          "product's own files and folders by name (Path: " + pf + "\\Vendor\\Corvalene)",
+          ": no problems, 1 warning"}},
+        {"the vendor's folder above it", "UnInstall.xml",
+         "  <delete path=\"{installdir}\\readme.txt\"/>\n  <delete path=\"{programfiles}\\Vendor\"/>\n", true, 2,
+         {"(3): warning: <delete> removes a folder that holds the install folder, and every other program and file "
+          "in it (Path: " + pf + "\\Vendor) (Install folder: " + pf + "\\Vendor\\Corvalene)",
+          ": no problems, 1 warning"}},
+        {"Program Files itself is refused, not warned about", "UnInstall.xml",
+         "  <delete path=\"{programfiles}\"/>\n", true, 1,
+         {"(2,11): the engine does not delete a drive, a share or a system folder (Path: " + pf + ")",
+          ": 1 problem"}},
+        {"a file copied onto folders", "repair.xml",
+         "  <mkdir path=\"{installdir}\\data\"/>\n"
+         "  <copy from=\"present.txt\" to=\"{installdir}\"/>\n"
+         "  <copy from=\"present.txt\" to=\"{installdir}\\data\"/>\n"
+         "  <copy from=\"present.txt\" to=\"payload\"/>\n"
+         "  <copy from=\"present.txt\" to=\"{installdir}\\lessons\"/>\n"
+         "  <copy from=\"payload\" to=\"{installdir}\\lessons\\payload\"/>\n"
+         "  <copy from=\"present.txt\" to=\"{installdir}\\present.txt\"/>\n"
+         "  <copy from=\"payload\" to=\"{installdir}\\payload\"/>\n",
+         true, 2,
+         {"(3): warning: <copy> of a file names a folder as its target; 'to' is the full name of the copy, as in "
+          "{installdir}\\readme.txt (From: DIR\\present.txt) (To: " + pf + "\\Vendor\\Corvalene)",
+          "(4): warning: <copy> of a file names a folder as its target; 'to' is the full name of the copy, as in "
+          "{installdir}\\readme.txt (From: DIR\\present.txt) (To: " + pf + "\\Vendor\\Corvalene\\data)",
+          "(5): warning: <copy> of a file names a folder as its target; 'to' is the full name of the copy, as in "
+          "{installdir}\\readme.txt (From: DIR\\present.txt) (To: DIR\\payload)",
+          "(6): warning: <copy> of a file names a folder as its target; 'to' is the full name of the copy, as in "
+          "{installdir}\\readme.txt (From: DIR\\present.txt) (To: " + pf + "\\Vendor\\Corvalene\\lessons)",
+          ": no problems, 4 warnings"}},
+        {"no manifest beside the copies", "repair.xml",
+         "  <copy from=\"present.txt\" to=\"{installdir}\\present.txt\"/>\n", false, 2,
+         {": warning: the script's folder has no Setup.manifest, so a run copies its files without telling a "
+          "damaged medium (the distribution's build writes it)",
+          ": no problems, 1 warning"}},
+        {"no manifest, but nothing copied from the folder", "UnInstall.xml",
+         "  <delete path=\"{installdir}\\present.txt\"/>\n", false, 0, {": no problems"}},
+        {"a problem and a warning", "UnInstall.xml", "  <delete path=\"{installdir}\"/>\n  <mkdir/>\n", true, 1,
+         {"(2): warning: <delete> removes the install folder itself, with whatever the user keeps there; delete the "
+          "product's own files and folders by name (Path: " + pf + "\\Vendor\\Corvalene)",
+          "(3,4): <mkdir> needs the attribute 'path'", ": 1 problem, 1 warning"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = harness::Stage("script-warn-" + std::to_string(n++), false);
+        std::string dir = folder.substr(0, folder.size() - 1);
+        harness::WriteFile(folder + "present.txt", "here");
+        CreateDirectoryA((folder + "payload").c_str(), nullptr);
+        harness::WriteFile(folder + "Install.xml",
+                           "<script product=\"Corvalene\" installdir=\"{programfiles}\\Vendor\\Corvalene\">\n"
+                           "  <mkdir path=\"{installdir}\"/>\n</script>\n");
+        if (c.manifest)
+            harness::WriteFile(folder + "Setup.manifest", "# nothing listed\n");
+        std::string file = folder + c.name;
+        harness::WriteFile(file, "<script product=\"Corvalene\">\n" + c.steps + "</script>\n");
+        harness::SetProductValues(nullptr, nullptr);
+        CheckRun run = RunChecker(Quoted(file));
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.what;
+        std::vector<std::string> expected;
+        for (std::string line : c.lines) {
+            for (size_t at = line.find("DIR"); at != std::string::npos; at = line.find("DIR"))
+                line.replace(at, 3, dir);
+            expected.push_back(file + line);
+        }
+        EXPECT_EQ(Joined(expected), Joined(run.lines)) << c.what;
+    }
+}
+
+// A staged distribution against the manifest its build wrote: whole, then
+// with one byte changed, a file removed and one added; and a folder
+// without a manifest.
+TEST_F(ScriptCheck, VerifyNamesWhatDiffers)
+{
+    const std::string dist = harness::Stage("script-verify");
+    const std::string folder = dist.substr(0, dist.size() - 1);
+    CheckRun whole = RunChecker("--verify " + Quoted(folder));
+    EXPECT_EQ(0u, whole.exitCode) << Joined(whole.lines);
+    EXPECT_EQ(folder + ": every file matches the manifest\n", Joined(whole.lines));
+
+    std::string readme = harness::ReadFile(dist + "product\\readme.txt");
+    ASSERT_FALSE(readme.empty());
+    readme[readme.size() / 2] ^= 1;
+    harness::WriteFile(dist + "product\\readme.txt", readme);
+    DeleteFileA((dist + "product\\words.txt").c_str());
+    harness::WriteFile(dist + "extra.txt", "not shipped");
+    CheckRun damaged = RunChecker("--verify " + Quoted(folder));
+    EXPECT_EQ(1u, damaged.exitCode);
+    EXPECT_EQ(folder + ": extra.txt: not in the manifest\n" + folder +
+                  ": product\\readme.txt: differs from the manifest (its size or content)\n" + folder +
+                  ": product\\words.txt: listed in the manifest but missing\n" + folder +
+                  ": 3 files do not match the manifest; the medium is damaged\n",
+              Joined(damaged.lines));
+
+    const std::string bare = harness::Stage("script-verify-bare", false);
+    CheckRun none = RunChecker("--verify " + Quoted(bare.substr(0, bare.size() - 1)));
+    EXPECT_EQ(1u, none.exitCode);
+    EXPECT_EQ(bare.substr(0, bare.size() - 1) + ": no Setup.manifest in this folder, nothing to verify against\n",
+              Joined(none.lines));
 }
 
 }  // namespace

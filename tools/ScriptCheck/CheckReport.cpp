@@ -1,5 +1,6 @@
 #include "tools/ScriptCheck/CheckReport.h"
 
+#include "engine/Manifest.h"
 #include "engine/Script.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ std::string KeyShown(const worklane::RegKey& key)
 // so, a number with its decimal value.
 std::string ValueShown(const Step& step)
 {
+    if (step.installSize)
+        return "the size of the install folder in KiB, when the step runs";
     if (step.valueType == REG_DWORD)
         return "the number " + std::to_string(step.number);
     std::string quoted = "'" + Shown(step.value) + "'";
@@ -102,6 +105,91 @@ void SortProblems(std::vector<ScriptProblem>& problems)
             return b.line == 0;
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
+}
+
+namespace {
+
+worklane::ScriptProblem Warning(UINT line, const std::string& reason,
+                                std::vector<std::pair<std::string, std::string>> details)
+{
+    worklane::ScriptProblem w;
+    w.line = line;
+    w.failure.reason = "warning: " + reason;
+    w.failure.details = std::move(details);
+    return w;
+}
+
+bool IsFolderOnDisk(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether the script makes path a folder: a <mkdir> of it, or another
+// step that puts something inside it.
+bool ScriptMakesFolder(const Script& script, const Step& self, const std::string& path)
+{
+    for (const Step& step : script.steps) {
+        if (&step == &self)
+            continue;
+        if (step.verb == Verb::MakeFolder && lstrcmpiA(step.path.c_str(), path.c_str()) == 0)
+            return true;
+        const std::string& other = step.verb == Verb::Copy ? step.to : step.path;
+        if (!other.empty() && other.size() > path.size() && worklane::IsSameOrInside(other, path))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<ScriptProblem> Warnings(const Script& script, const std::string& installDir)
+{
+    std::vector<ScriptProblem> warnings;
+    // A script read with the stand-in is judged by the install folder
+    // given: its paths there are taken as lying in that folder.
+    const std::string standIn = kInstallDirStandIn;
+    const bool mapped = script.places.installDir == standIn && !installDir.empty() && installDir != standIn;
+    auto real = [&](const std::string& path) {
+        return mapped && worklane::IsSameOrInside(path, standIn) ? installDir + path.substr(standIn.size()) : path;
+    };
+    bool copiesFromFolder = false;
+    for (const Step& step : script.steps) {
+        const std::string path = real(step.path);
+        if (step.verb == Verb::Delete && !installDir.empty() && worklane::IsSameOrInside(installDir, path)) {
+            if (lstrcmpiA(installDir.c_str(), path.c_str()) == 0)
+                warnings.push_back(Warning(step.line,
+                                           "<delete> removes the install folder itself, with whatever the user "
+                                           "keeps there; delete the product's own files and folders by name",
+                                           {{"Path", Shown(path)}}));
+            else
+                warnings.push_back(Warning(step.line,
+                                           "<delete> removes a folder that holds the install folder, and every "
+                                           "other program and file in it",
+                                           {{"Path", Shown(path)}, {"Install folder", Shown(installDir)}}));
+        }
+        if (step.verb != Verb::Copy)
+            continue;
+        if (!script.folder.empty() && worklane::IsSameOrInside(step.from, script.folder))
+            copiesFromFolder = true;
+        DWORD from = GetFileAttributesA(step.from.c_str());
+        bool fileSource = from != INVALID_FILE_ATTRIBUTES && !(from & FILE_ATTRIBUTE_DIRECTORY);
+        const std::string to = real(step.to);
+        if (fileSource && (IsFolderOnDisk(to) || lstrcmpiA(to.c_str(), installDir.c_str()) == 0 ||
+                           ScriptMakesFolder(script, step, step.to)))
+            warnings.push_back(Warning(step.line,
+                                       "<copy> of a file names a folder as its target; 'to' is the full name of "
+                                       "the copy, as in {installdir}\\readme.txt",
+                                       {{"From", Shown(real(step.from))}, {"To", Shown(to)}}));
+    }
+    std::string manifest = script.folder + "\\" + worklane::kManifestName;
+    if (copiesFromFolder && GetFileAttributesA(manifest.c_str()) == INVALID_FILE_ATTRIBUTES)
+        warnings.push_back(Warning(0,
+                                   std::string("the script's folder has no ") + worklane::kManifestName +
+                                       ", so a run copies its files without telling a damaged medium (the "
+                                       "distribution's build writes it)",
+                                   {}));
+    return warnings;
 }
 
 std::vector<std::string> PlanLines(const Script& script)
