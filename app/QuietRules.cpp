@@ -158,6 +158,7 @@ const char* UsageText()
            "KyInstall.exe /quiet /repair        repairs the installed copy\r\n"
            "KyInstall.exe /quiet /uninstall     removes the product\r\n"
            "  /log:PATH   with /quiet: the run's log also goes to PATH\r\n"
+           "  /lang:xx    the language: en, de, fr, es, it or ru\r\n"
            "  /?          this text\r\n"
            "\r\n"
            "Exit codes of a quiet run:\r\n"
@@ -166,7 +167,8 @@ const char* UsageText()
            "  1603  failed and undone, or the command is not offered here\r\n"
            "  1605  repair or uninstall with nothing installed\r\n"
            "  1618  another setup run was working; nothing done\r\n"
-           "  1639  the command line was not understood; nothing done\r\n";
+           "  1639  the command line was not understood; nothing done\r\n"
+           "  3010  done; files in use go at the next restart\r\n";
 }
 
 QuietDecision DecideQuietRun(QuietCommand command, const QuietOffer& offer)

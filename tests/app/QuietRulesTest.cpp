@@ -119,9 +119,10 @@ TEST(QuietRules, LogPathAndUsage)
     }
     // The usage names every switch and every exit code a quiet run ends with.
     std::string usage = UsageText();
-    for (const char* part : {"/quiet /install", "/quiet /repair", "/quiet /uninstall", "/log:PATH", "/?"})
+    for (const char* part : {"/quiet /install", "/quiet /repair", "/quiet /uninstall", "/log:PATH", "/lang:xx", "/?"})
         EXPECT_NE(std::string::npos, usage.find(part)) << part;
-    for (int code : {kExitDone, kExitCancelled, kExitFailed, kExitNotInstalled, kExitBusy, kExitBadCommandLine})
+    for (int code : {kExitDone, kExitCancelled, kExitFailed, kExitNotInstalled, kExitBusy, kExitBadCommandLine,
+                     kExitRestartNeeded})
         EXPECT_NE(std::string::npos, usage.find("  " + std::to_string(code) + " ")) << code;
 }
 
