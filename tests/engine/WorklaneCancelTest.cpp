@@ -161,8 +161,17 @@ TEST_F(ProgressRun, CancelAsksAndOnlyYesStops)
                     askTook = askStop() == 1 && askTook;
                 else if (presses == 0)
                     Press(c.trigger, progress);
-                else
+                else if (c.trigger == Trigger::CloseBox) {
+                    // A press on the close box whose button-up Wine handled
+                    // before the caption button's tracking took the mouse
+                    // leaves that tracking waiting for an up that never
+                    // comes, and the window answers nothing else meanwhile:
+                    // a second real press ends it.
+                    Press(c.trigger, progress);
                     Request(c.trigger, progress);
+                } else {
+                    Request(c.trigger, progress);
+                }
                 ++presses;
                 pressedAt = GetTickCount();
                 return true;
