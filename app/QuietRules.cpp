@@ -70,26 +70,6 @@ QuietCommand CommandOf(const CString& arg)
 
 }  // namespace
 
-const char* ArgumentsOf(const char* commandLine)
-{
-    const char* p = commandLine ? commandLine : "";
-    while (IsBlank(*p))
-        ++p;
-    if (*p == '"') {
-        ++p;
-        while (*p && *p != '"')
-            ++p;
-        if (*p)
-            ++p;
-    } else {
-        while (*p && !IsBlank(*p))
-            ++p;
-    }
-    while (IsBlank(*p))
-        ++p;
-    return p;
-}
-
 QuietRequest ParseQuietCommandLine(const char* args)
 {
     QuietRequest request;

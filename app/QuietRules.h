@@ -3,6 +3,7 @@
 // read, whether the asked command may run where the program stands, and
 // which exit code tells the tool how it went.
 #pragma once
+#include "support/CommandLine.h"
 #include <windows.h>
 #include <cstddef>
 #include "framework/CString.h"
@@ -25,10 +26,6 @@ struct QuietRequest {
     CString logPath;                            // /log:PATH of a quiet run, when given
     CString error;                              // why it is not understood; empty when it is
 };
-
-// The arguments of a whole command line as GetCommandLineA gives it: what
-// follows the program's name, quoted or not, and the blanks after it.
-const char* ArgumentsOf(const char* commandLine);
 
 // Reads the arguments. Switches start with "/" or "-" and are not
 // case-sensitive; double quotes group and are dropped. Without /quiet the

@@ -138,26 +138,6 @@ std::string RoomText(const VolumeRoom& volume)
     return s + Grouped(volume.free) + " free" + (volume.needed > volume.free ? ": too little" : "");
 }
 
-const char* ArgumentsOf(const char* commandLine)
-{
-    const char* p = commandLine ? commandLine : "";
-    while (IsBlank(*p))
-        ++p;
-    if (*p == '"') {
-        ++p;
-        while (*p && *p != '"')
-            ++p;
-        if (*p)
-            ++p;
-    } else {
-        while (*p && !IsBlank(*p))
-            ++p;
-    }
-    while (IsBlank(*p))
-        ++p;
-    return p;
-}
-
 std::string CopyPathOf(const char* args)
 {
     const char* p = args ? args : "";

@@ -5,6 +5,7 @@
 // A quiet run started with /log:PATH writes the same lines to PATH too.
 // The layout rules are plain functions; RunLog is the file around them.
 #pragma once
+#include "support/CommandLine.h"
 #include "engine/RunRules.h"
 #include "engine/Steps.h"
 
@@ -38,10 +39,6 @@ std::string StepText(const Step& step, StepResult result, const Failure& failure
 
 // "room on C:\: needs 2,179,072 bytes, 1,034,567,680 free".
 std::string RoomText(const VolumeRoom& volume);
-
-// The arguments of a whole command line as GetCommandLineA gives it: what
-// follows the program's name, quoted or not.
-const char* ArgumentsOf(const char* commandLine);
 
 // The PATH of a /log:PATH argument (also -log:, any letter case, double
 // quotes grouping and dropped), read the way the front end reads its

@@ -299,7 +299,7 @@ DWORD LoggedRun(const Launch& launch)
 {
     char temp[MAX_PATH + 1] = {};
     DWORD n = GetTempPathA(sizeof temp, temp);
-    std::string copy = launch.quiet ? runlog::CopyPathOf(runlog::ArgumentsOf(GetCommandLineA())) : std::string();
+    std::string copy = launch.quiet ? runlog::CopyPathOf(ArgumentsOf(GetCommandLineA())) : std::string();
     RunLog log(n > 0 && n < sizeof temp ? std::string(temp) : std::string(), copy);
     RunLog::SetActive(&log);
     log.Write("Worklane run log: " + launch.script + (launch.quiet ? " (quiet)" : " (by hand)"));

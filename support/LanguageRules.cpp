@@ -1,5 +1,7 @@
 #include "support/LanguageRules.h"
 
+#include "support/CommandLine.h"
+
 namespace {
 
 struct Known {
@@ -148,21 +150,5 @@ LanguageChoice ChooseLanguage(const LanguageSwitch& request, LANGID ui, UINT ans
 
 LanguageChoice ProcessLanguageChoice()
 {
-    // What follows the program's name, quoted or not.
-    const char* p = GetCommandLineA();
-    if (!p)
-        p = "";
-    while (IsBlank(*p))
-        ++p;
-    if (*p == '"') {
-        ++p;
-        while (*p && *p != '"')
-            ++p;
-        if (*p)
-            ++p;
-    } else {
-        while (*p && !IsBlank(*p))
-            ++p;
-    }
-    return ChooseLanguage(ReadLanguageSwitch(p), GetUserDefaultUILanguage(), GetACP());
+    return ChooseLanguage(ReadLanguageSwitch(ArgumentsOf(GetCommandLineA())), GetUserDefaultUILanguage(), GetACP());
 }

@@ -403,6 +403,9 @@ TEST_F(TaskRun, UninstallerCopyPlacedByTheScriptIsStarted)
     const std::string copy = TempDir() + "KyUnInstall.exe";
     ASSERT_TRUE(CopyFileA(StandIn("standin_uninstaller.exe").c_str(), (run->Dir() + "uninstaller.exe").c_str(),
                           FALSE));
+    // The stand-in is no file of the distribution: the staged manifest,
+    // which would call it a damaged medium, goes.
+    DeleteFileA((run->Dir() + "Setup.manifest").c_str());
     harness::WriteFile(run->Dir() + "Install.xml",
                        "<script product=\"Corvalene\" installdir=\"{temp}\\ky-own-uninstaller\">\n"
                        "  <copy from=\"uninstaller.exe\" to=\"{temp}\\KyUnInstall.exe\"/>\n"

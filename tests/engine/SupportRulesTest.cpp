@@ -120,7 +120,7 @@ TEST(RunLogRules, Lines)
 
 TEST(RunLogRules, CopyPathOfTheCommandLine)
 {
-    EXPECT_STREQ("/quiet /log:C:\\a.log", runlog::ArgumentsOf("\"C:\\Setup 1\\KyInstall.exe\" /quiet /log:C:\\a.log"));
+    EXPECT_STREQ("/quiet /log:C:\\a.log", ArgumentsOf("\"C:\\Setup 1\\KyInstall.exe\" /quiet /log:C:\\a.log"));
     struct Case { const char* args; const char* path; };
     const Case cases[] = {
         {"/quiet /install /log:C:\\a.log", "C:\\a.log"},
